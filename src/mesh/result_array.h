@@ -1,0 +1,33 @@
+// Shared steps of every query: releasing the caller's array, the visiting rule, and
+// handing a collected list out as the caller's new int[].
+#ifndef VEXCLD_SRC_MESH_RESULT_ARRAY_H
+#define VEXCLD_SRC_MESH_RESULT_ARRAY_H
+
+#include <VexCldMeshCleaner>
+
+namespace vexcld {
+
+using Mesh = VexCldMeshCleaner::T_Mesh;
+
+// Page sizes of the two list configurations.
+constexpr unsigned int kListPage = 1024;
+constexpr unsigned int kZoneListPage = 8192;
+
+// Step 1 of every query: release whatever the caller's reference holds.
+inline void ReleaseArray(int*& array) {
+  delete[] array;
+  array = nullptr;
+}
+
+// The visiting rule: active triangles under activeOnly, valid ones otherwise.
+inline bool IsTakenTriangle(Mesh& mesh, int t, unsigned char activeOnly) {
+  return (activeOnly != 0 ? mesh.IsActiveTriangle(t) : mesh.IsValidTriangle(t)) != 0;
+}
+
+// Copies positions 1..Size() of the list into a new int[] stored in out (left null for an
+// empty list) and returns the number of ints. Created last, after all scratch work.
+int HandOut(const VexCldIntList& list, int*& out);
+
+}  // namespace vexcld
+
+#endif
