@@ -1,0 +1,34 @@
+// A host application: wraps a small open box in VexCldIndexedMesh and asks the cleaner
+// about it. A box without its lid has 4 free edges, 4 free vertices, one connected zone.
+#include <cstdio>
+#include <vector>
+
+#include <VexCldIndexedMesh.h>
+#include <VexCldMeshCleaner>
+
+int main() {
+  // Unit cube, vertices 0..7, and its ten triangles without the two of the top face.
+  std::vector<double> coordinates = {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0,
+                                     0, 0, 1, 1, 0, 1, 1, 1, 1, 0, 1, 1};
+  std::vector<int> corners = {0, 2, 1, 0, 3, 2,   // bottom
+                              0, 1, 5, 0, 5, 4,   // front
+                              1, 2, 6, 1, 6, 5,   // right
+                              2, 3, 7, 2, 7, 6,   // back
+                              3, 0, 4, 3, 4, 7};  // left
+  VexCldIndexedMesh mesh(coordinates, corners);
+  VexCldMeshCleaner cleaner(&mesh);
+
+  int* list = nullptr;
+  const int freeEdgeInts = cleaner.GetFreeEdges(list, 0);
+  std::printf("free edges: %d\n", freeEdgeInts / 2);
+  for (int i = 0; i < freeEdgeInts; i += 2) std::printf("  %d-%d\n", list[i], list[i + 1]);
+  std::printf("free vertices: %d\n", cleaner.GetFreeVertices(list, 0));
+  std::printf("non-manifold edges: %d\n", cleaner.GetNonManifoldEdges(list, 0) / 2);
+  std::printf("non-referenced vertices: %d\n", cleaner.GetNonReferencedVertices(list, 0));
+  std::printf("connected zones: %d\n", cleaner.GetConnectedZones(list, 0));
+  delete[] list;
+
+  const bool ok = freeEdgeInts == 8;
+  std::printf("%s\n", ok ? "ok" : "unexpected answer");
+  return ok ? 0 : 1;
+}

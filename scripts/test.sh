@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Builds everything (libraries, command, tests, benchmarks) and runs every test.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/install-deps.sh
+cmake --preset dev
+cmake --build --preset dev
+ctest --preset dev
