@@ -1,0 +1,352 @@
+// vexcld-genmesh: writes a closed torus of a requested size with defects injected in known
+// numbers, for the benchmarks and the side-by-side comparisons. Prints one JSON object with
+// what it injected and the counts that follow from it.
+//
+//   vexcld-genmesh --triangles N [--defects] [--dup N] [--repeated N] [--flipped N]
+//                  [--confused N] [--needles N] [--caps N] [--nm-vertices N] [--islands N]
+//                  [--layers L] [--soup] [--seed S] -o FILE.{ply,stl,obj,off}
+//
+// --defects sets the standard densities per N base triangles: N/1000 duplicated triangles
+// (every second one reversed), N/10000 triangles with a repeated vertex id, N/2000 flipped
+// triangles, N/2000 confused points, N/5000 needles and caps, N/20000 small tetrahedra
+// touching the surface at one vertex and N/20000 isolated tetrahedra.
+// --soup gives every triangle three vertices of its own (as an STL file stores it).
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "VexCldMeshIO.h"
+#include "generated_meshes.h"
+
+namespace {
+
+struct Options {
+  int triangles = 100000;
+  long dup = 0, repeated = 0, flipped = 0, confused = 0, needles = 0, caps = 0;
+  long nmVertices = 0, islands = 0;
+  int layers = 1;
+  bool soup = false;
+  unsigned seed = 1;
+  std::string output;
+};
+
+[[noreturn]] void Usage(const char* message) {
+  std::fprintf(stderr, "vexcld-genmesh: %s\n", message);
+  std::fprintf(stderr,
+               "usage: vexcld-genmesh --triangles N [--defects] [--dup N] [--repeated N] [--flipped N]\n"
+               "       [--confused N] [--needles N] [--caps N] [--nm-vertices N] [--islands N]\n"
+               "       [--layers L] [--soup] [--seed S] -o FILE.{ply,stl,obj,off}\n");
+  std::exit(2);
+}
+
+Options Parse(int argc, char** argv) {
+  Options o;
+  bool defects = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    auto value = [&]() -> long {
+      if (i + 1 >= argc) Usage(("missing value after " + a).c_str());
+      char* end = nullptr;
+      const long v = std::strtol(argv[++i], &end, 10);
+      if (*end != '\0' || v < 0) Usage(("bad value for " + a).c_str());
+      return v;
+    };
+    if (a == "--triangles") o.triangles = static_cast<int>(value());
+    else if (a == "--defects") defects = true;
+    else if (a == "--dup") o.dup = value();
+    else if (a == "--repeated") o.repeated = value();
+    else if (a == "--flipped") o.flipped = value();
+    else if (a == "--confused") o.confused = value();
+    else if (a == "--needles") o.needles = value();
+    else if (a == "--caps") o.caps = value();
+    else if (a == "--nm-vertices") o.nmVertices = value();
+    else if (a == "--islands") o.islands = value();
+    else if (a == "--layers") o.layers = static_cast<int>(value());
+    else if (a == "--seed") o.seed = static_cast<unsigned>(value());
+    else if (a == "--soup") o.soup = true;
+    else if (a == "-o") {
+      if (i + 1 >= argc) Usage("missing file after -o");
+      o.output = argv[++i];
+    } else Usage(("unknown option " + a).c_str());
+  }
+  if (o.output.empty()) Usage("no output file (-o)");
+  if (o.triangles < 1000 || o.layers < 1) Usage("--triangles must be at least 1000, --layers at least 1");
+  if (defects) {
+    const long n = o.triangles;
+    o.dup = n / 1000, o.repeated = n / 10000, o.flipped = n / 2000, o.confused = n / 2000;
+    o.needles = n / 5000, o.caps = n / 5000, o.nmVertices = n / 20000, o.islands = n / 20000;
+  }
+  return o;
+}
+
+// The base torus with its vertex-to-triangle lists, and the vertices already used by a
+// defect: defects never share a vertex, so their counts add up exactly.
+class Injector {
+ public:
+  Injector(vexcld::testing::GeneratedMesh& mesh, unsigned seed)
+      : _m(mesh), _random(seed), _claimed(static_cast<size_t>(mesh.VertexCount()), 0) {
+    _base = _m.TriangleCount();
+    _fanStart.assign(static_cast<size_t>(_m.VertexCount()) + 1, 0);
+    for (int c : _m.corners) ++_fanStart[static_cast<size_t>(c) + 1];
+    for (size_t v = 1; v < _fanStart.size(); ++v) _fanStart[v] += _fanStart[v - 1];
+    _fan.resize(_m.corners.size());
+    std::vector<int> fill(_fanStart.begin(), _fanStart.end() - 1);
+    for (size_t c = 0; c < _m.corners.size(); ++c) {
+      _fan[static_cast<size_t>(fill[static_cast<size_t>(_m.corners[c])]++)] = static_cast<int>(c / 3);
+    }
+  }
+
+  // A copy of a triangle of the base mesh; every second copy runs the other way.
+  void Duplicates(long n) {
+    for (long i = 0; i < n; ++i) {
+      const int t = PickFreeTriangle();
+      const auto v = Corners(t);
+      if (i % 2 == 0) Add(v[0], v[1], v[2]);
+      else Add(v[2], v[1], v[0]);
+    }
+  }
+
+  // (a, a, b) on an edge of the base mesh.
+  void Repeated(long n) {
+    for (long i = 0; i < n; ++i) {
+      const auto v = Corners(PickFreeTriangle());
+      Add(v[0], v[0], v[1]);
+    }
+  }
+
+  void Flipped(long n) {
+    for (long i = 0; i < n; ++i) {
+      const int t = PickFreeTriangle();
+      std::swap(_m.corners[static_cast<size_t>(t) * 3 + 1], _m.corners[static_cast<size_t>(t) * 3 + 2]);
+    }
+  }
+
+  // A second vertex at the point of v takes over half of v's fan: the surface is cut
+  // along two edges, leaving four free edges.
+  void Confused(long n) {
+    for (long i = 0; i < n; ++i) {
+      const auto v = Corners(PickFreeTriangle());
+      const int a = v[0];
+      const int copy = AddVertex(Point(a));
+      const int begin = _fanStart[static_cast<size_t>(a)], end = _fanStart[static_cast<size_t>(a) + 1];
+      // Walk the fan from one triangle across shared edges and move its first half.
+      std::vector<int> order = FanOrder(a, begin, end);
+      for (size_t k = 0; k < order.size() / 2; ++k) {
+        for (int c = 0; c < 3; ++c) {
+          int& corner = _m.corners[static_cast<size_t>(order[k]) * 3 + static_cast<size_t>(c)];
+          if (corner == a) corner = copy;
+        }
+      }
+    }
+  }
+
+  // Splits an edge (a, b) of triangle (a, b, c) and its neighbour (b, a, d) at a point very
+  // near a: the two triangles at a become needles.
+  void Needles(long n) {
+    for (long i = 0; i < n; i += 2) {
+      int t = 0, u = 0, k = 0;
+      PickEdge(t, u, k);
+      const auto tv = Corners(t);
+      const int a = tv[static_cast<size_t>(k)], b = tv[static_cast<size_t>((k + 1) % 3)],
+                c = tv[static_cast<size_t>((k + 2) % 3)];
+      const int d = Opposite(u, a, b);
+      const auto pa = Point(a), pb = Point(b);
+      const int p = AddVertex({pa[0] + 0.01 * (pb[0] - pa[0]), pa[1] + 0.01 * (pb[1] - pa[1]),
+                               pa[2] + 0.01 * (pb[2] - pa[2])});
+      Set(t, a, p, c);  // needle
+      Add(p, b, c);
+      Set(u, b, p, d);
+      Add(p, a, d);  // needle
+    }
+  }
+
+  // A point just inside triangle (a, b, c), over the middle of edge (a, b): the triangle
+  // (a, b, p) is a cap with an angle near 180 degrees at p.
+  void Caps(long n) {
+    for (long i = 0; i < n; ++i) {
+      const int t = PickFreeTriangle();
+      const auto v = Corners(t);
+      const auto pa = Point(v[0]), pb = Point(v[1]), pc = Point(v[2]);
+      std::array<double, 3> p{};
+      for (int x = 0; x < 3; ++x) {
+        const double mid = 0.5 * (pa[static_cast<size_t>(x)] + pb[static_cast<size_t>(x)]);
+        p[static_cast<size_t>(x)] = mid + 0.01 * (pc[static_cast<size_t>(x)] - mid);
+      }
+      const int q = AddVertex(p);
+      Set(t, v[0], v[1], q);
+      Add(v[1], v[2], q);
+      Add(v[2], v[0], q);
+    }
+  }
+
+  // A small tetrahedron sharing one vertex of the surface: that vertex becomes non-manifold.
+  void NonManifoldVertices(long n) {
+    for (long i = 0; i < n; ++i) {
+      const int a = Corners(PickFreeTriangle())[0];
+      Tetrahedron(a, Point(a), 0.05);
+    }
+  }
+
+  // Tiny closed tetrahedra apart from everything: extra connected zones.
+  void Islands(long n) {
+    for (long i = 0; i < n; ++i) {
+      const auto base = Point(Corners(PickFreeTriangle())[0]);
+      const int a = AddVertex({base[0] * 1.5, base[1] * 1.5, base[2] + 2.0});
+      Tetrahedron(a, Point(a), 0.05);
+    }
+  }
+
+ private:
+  std::array<int, 3> Corners(int t) const {
+    const size_t o = static_cast<size_t>(t) * 3;
+    return {_m.corners[o], _m.corners[o + 1], _m.corners[o + 2]};
+  }
+  std::array<double, 3> Point(int v) const {
+    const size_t o = static_cast<size_t>(v) * 3;
+    return {_m.coordinates[o], _m.coordinates[o + 1], _m.coordinates[o + 2]};
+  }
+  int AddVertex(const std::array<double, 3>& p) {
+    _m.coordinates.insert(_m.coordinates.end(), p.begin(), p.end());
+    _claimed.push_back(1);
+    return _m.VertexCount() - 1;
+  }
+  void Add(int a, int b, int c) { _m.corners.insert(_m.corners.end(), {a, b, c}); }
+  void Set(int t, int a, int b, int c) {
+    const size_t o = static_cast<size_t>(t) * 3;
+    _m.corners[o] = a, _m.corners[o + 1] = b, _m.corners[o + 2] = c;
+  }
+  void Tetrahedron(int apex, const std::array<double, 3>& p, double size) {
+    const int b = AddVertex({p[0] + size, p[1], p[2] + size});
+    const int c = AddVertex({p[0], p[1] + size, p[2] + size});
+    const int d = AddVertex({p[0] + size, p[1] + size, p[2] + 2 * size});
+    Add(apex, c, b), Add(apex, b, d), Add(apex, d, c), Add(b, c, d);
+  }
+
+  // A base triangle none of whose vertices, nor their neighbours, serve another defect.
+  int PickFreeTriangle() {
+    std::uniform_int_distribution<int> pick(0, _base - 1);
+    for (;;) {
+      const int t = pick(_random);
+      if (Claim(Corners(t))) return t;
+    }
+  }
+  // A base edge (corner k of t) with its neighbour u, all four vertices and rings free.
+  void PickEdge(int& t, int& u, int& k) {
+    std::uniform_int_distribution<int> pick(0, _base - 1);
+    for (;;) {
+      t = pick(_random);
+      k = pick(_random) % 3;
+      const auto v = Corners(t);
+      const int a = v[static_cast<size_t>(k)], b = v[static_cast<size_t>((k + 1) % 3)];
+      u = -1;
+      for (int i = _fanStart[static_cast<size_t>(a)]; i < _fanStart[static_cast<size_t>(a) + 1]; ++i) {
+        const int w = _fan[static_cast<size_t>(i)];
+        if (w != t && Holds(w, b)) u = w;
+      }
+      if (u < 0) continue;
+      const int d = Opposite(u, a, b);
+      if (Claim({a, b, v[static_cast<size_t>((k + 2) % 3)], d})) return;
+    }
+  }
+  bool Holds(int t, int v) const {
+    const auto c = Corners(t);
+    return c[0] == v || c[1] == v || c[2] == v;
+  }
+  int Opposite(int t, int a, int b) const {
+    for (int v : Corners(t)) {
+      if (v != a && v != b) return v;
+    }
+    return a;
+  }
+  // Claims the vertices and their one-rings when none of them is claimed yet.
+  template <size_t N>
+  bool Claim(const std::array<int, N>& vertices) {
+    std::vector<int> ring;
+    for (int v : vertices) {
+      for (int i = _fanStart[static_cast<size_t>(v)]; i < _fanStart[static_cast<size_t>(v) + 1]; ++i) {
+        for (int w : Corners(_fan[static_cast<size_t>(i)])) ring.push_back(w);
+      }
+    }
+    for (int w : ring) {
+      if (_claimed[static_cast<size_t>(w)] != 0) return false;
+    }
+    for (int w : ring) _claimed[static_cast<size_t>(w)] = 1;
+    return true;
+  }
+  // The triangles of v's fan in walking order, starting anywhere.
+  std::vector<int> FanOrder(int v, int begin, int end) const {
+    std::vector<int> left(_fan.begin() + begin, _fan.begin() + end);
+    std::vector<int> order{left.front()};
+    left.erase(left.begin());
+    while (!left.empty()) {
+      const auto c = Corners(order.back());
+      int next = -1;
+      for (size_t i = 0; i < left.size() && next < 0; ++i) {
+        int shared = 0;
+        for (int w : c) shared += (w != v && Holds(left[i], w)) ? 1 : 0;
+        if (shared > 0) next = static_cast<int>(i);
+      }
+      if (next < 0) break;
+      order.push_back(left[static_cast<size_t>(next)]);
+      left.erase(left.begin() + next);
+    }
+    return order;
+  }
+
+  vexcld::testing::GeneratedMesh& _m;
+  std::mt19937 _random;
+  std::vector<char> _claimed;
+  std::vector<int> _fanStart;
+  std::vector<int> _fan;
+  int _base = 0;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const Options o = Parse(argc, argv);
+  vexcld::testing::GeneratedMesh mesh = vexcld::testing::MakeTorus(o.triangles);
+  const int baseTriangles = mesh.TriangleCount();
+  const int baseVertices = mesh.VertexCount();
+  {
+    Injector injector(mesh, o.seed);
+    // Shape defects first, while the base triangles are still as generated.
+    injector.Needles(o.needles);
+    injector.Caps(o.caps);
+    injector.Confused(o.confused);
+    injector.Flipped(o.flipped);
+    injector.NonManifoldVertices(o.nmVertices);
+    injector.Islands(o.islands);
+    injector.Duplicates(o.dup);
+    injector.Repeated(o.repeated);
+  }
+  if (o.layers > 1) mesh = vexcld::testing::MakeLayers(mesh, o.layers);
+  if (o.soup) mesh = vexcld::testing::MakeSoup(mesh);
+
+  vexcld::io::MeshData data;
+  data.coordinates = std::move(mesh.coordinates);
+  data.corners = std::move(mesh.corners);
+  try {
+    vexcld::io::WriteMesh(o.output, data);
+  } catch (const vexcld::io::Error& error) {
+    std::fprintf(stderr, "vexcld-genmesh: %s\n", error.what());
+    return 4;
+  }
+  const long needles = (o.needles + 1) / 2 * 2;
+  std::printf(
+      "{\"file\": \"%s\", \"base_triangles\": %d, \"base_vertices\": %d, \"vertices\": %zu, "
+      "\"triangles\": %zu, \"layers\": %d, \"soup\": %s, \"injected\": {\"dup\": %ld, \"repeated\": %ld, "
+      "\"flipped\": %ld, \"confused\": %ld, \"needles\": %ld, \"caps\": %ld, \"nm_vertices\": %ld, "
+      "\"islands\": %ld}, \"expected\": {\"duplicated_triangles\": %ld, \"corrupted_triangles\": %ld, "
+      "\"confused_points\": %ld, \"non_manifold_vertices\": %ld, \"connected_zones\": %ld}}\n",
+      o.output.c_str(), baseTriangles, baseVertices, data.coordinates.size() / 3, data.corners.size() / 3,
+      o.layers, o.soup ? "true" : "false", o.dup, o.repeated, o.flipped, o.confused, needles, o.caps,
+      o.nmVertices, o.islands, o.dup + o.repeated, o.repeated, o.confused, o.nmVertices,
+      1 + o.islands);
+  return 0;
+}
