@@ -1,5 +1,238 @@
 // Edge collapse, vertex collapse and the zero-area sweep that ties them together.
-#include "../mesh/result_array.h"
+//
+// After its edit each collapse sweeps the triangles it touched: a triangle left with zero
+// area is removed when it repeats a vertex id, and otherwise collapsed again (its short edge
+// if it is a needle, its cap corner if not), whose own sweep may collapse further. That
+// mutual recursion is carried on an explicit work list, so a long degenerate region cannot
+// overflow the call stack. A frame is one collapse waiting in its sweep: its id array, the
+// position of the next entry and whether it may nest. A nested collapse makes its edit at
+// once and pushes its frame; when that frame is done the parent resumes at the entry after
+// the one that started it. The edits come in exactly the order of the recursion.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
 
-void VexCldMeshCleaner::_EdgeCollapse(int /*va*/, int /*vb*/) {}
-void VexCldMeshCleaner::_VertexCollapse(int /*v*/) {}
+#include "../mesh/result_array.h"
+#include "repeat_clearing.h"
+
+namespace {
+
+using vexcld::Mesh;
+
+constexpr double kMidpoint = 0.5;
+// Start of the nearest-vertex search: the largest finite double.
+constexpr double kFarthest = 1.7976931348623157e308;
+
+// A list the mesh handed out with new[]; released with delete[] on every path.
+using MeshList = std::unique_ptr<int[]>;
+
+int FetchVertexTriangles(Mesh& mesh, int v, MeshList& list) {
+  int* raw = nullptr;
+  const int n = mesh.GetVertexTriangles(v, raw);
+  list.reset(raw);
+  return raw == nullptr || n < 0 ? 0 : n;  // a null list counts as no triangles
+}
+
+double SquaredDistance(const double a[3], const double b[3]) {
+  const double dx = b[0] - a[0], dy = b[1] - a[1], dz = b[2] - a[2];
+  return dx * dx + dy * dy + dz * dz;
+}
+
+struct Frame {
+  std::size_t offset;   // first entry of the frame's id array in the arena
+  std::uint32_t size;   // number of entries
+  std::uint32_t next;   // position of the next entry to sweep
+  bool edge;            // an edge collapse's array: entries <= 0 are empty slots
+  bool nests;           // false for a vertex collapse that found no nearest vertex
+};
+
+// One outermost collapse and everything nested in it. The id arrays of the frames live in
+// one arena, stacked as the frames are: a frame's array is the last one while it is on top,
+// and is dropped when it pops, after its nested collapses have dropped theirs.
+template <class Needle>
+class CollapseRun {
+ public:
+  CollapseRun(Mesh& mesh, Needle needle) : mesh_(mesh), needle_(needle) {}
+
+  // Merges va and vb into a new vertex at their midpoint and pushes the sweep of the
+  // triangles of both. Returns at once for ids outside 1..GetVertexCount().
+  void Edge(int va, int vb) {
+    const int vertexCount = mesh_.GetVertexCount();
+    if (va <= 0 || vb <= 0 || va > vertexCount || vb > vertexCount) return;
+    MeshList la, lb;
+    const int na = FetchVertexTriangles(mesh_, va, la);
+    const int nb = FetchVertexTriangles(mesh_, vb, lb);
+    const std::size_t offset = ids_.size();
+    ids_.insert(ids_.end(), la.get(), la.get() + na);
+    ids_.insert(ids_.end(), lb.get(), lb.get() + nb);
+    la.reset();
+    lb.reset();
+    const std::size_t n = ids_.size() - offset;
+    vexcld::ClearRepeats(ids_.data() + offset, n, order_);
+
+    double a[3], b[3], mid[3];
+    mesh_.GetVertexCoordinates(va, a);
+    mesh_.GetVertexCoordinates(vb, b);
+    for (int k = 0; k < 3; ++k) mid[k] = (a[k] + b[k]) * kMidpoint;
+    int m = 0;
+    mesh_.AddVertex(mid, m);
+    // A mesh that wrote no usable id gets no triangle rewired onto it: the collapse stops
+    // here rather than write corner 0 or a foreign id into the triangles.
+    if (m < 1 || m > mesh_.GetVertexCount()) {
+      ids_.resize(offset);
+      return;
+    }
+
+    int corners[3], neighbours[3];
+    unsigned char orientation = 0;
+    for (std::size_t i = offset; i < offset + n; ++i) {
+      const int t = ids_[i];
+      if (t <= 0 || mesh_.IsValidTriangle(t) == 0) continue;
+      mesh_.GetTriangle(t, corners, neighbours, orientation);
+      int replaced = 0;
+      for (int& w : corners) {
+        if (w == va || w == vb) {
+          w = m;
+          ++replaced;
+        }
+      }
+      if (replaced == 1) {
+        mesh_.SetTriangle(t, corners);
+      } else if (replaced == 2) {  // a triangle on the collapsed edge
+        mesh_.RemoveTriangle(t);
+        ids_[i] = 0;
+      }  // 0 or 3 (a triangle that repeats va or vb): left for the sweep
+    }
+    Push(offset, n, true, true);
+  }
+
+  // Merges v into the nearest vertex that shares a triangle with it and pushes the sweep of
+  // v's triangles. Returns at once for an id outside 1..GetVertexCount() or no triangles.
+  void Vertex(int v) {
+    if (v <= 0 || v > mesh_.GetVertexCount()) return;
+    int* raw = nullptr;
+    const int n = mesh_.GetVertexTriangles(v, raw);
+    MeshList list(raw);
+    if (n <= 0 || raw == nullptr) return;
+    const std::size_t offset = ids_.size();
+    ids_.insert(ids_.end(), raw, raw + n);
+    list.reset();
+
+    double c[3], w[3];
+    mesh_.GetVertexCoordinates(v, c);
+    int corners[3], neighbours[3];
+    unsigned char orientation = 0;
+    int best = 0;
+    double nearest = kFarthest;
+    for (std::size_t i = offset; i < ids_.size(); ++i) {
+      const int t = ids_[i];
+      if (mesh_.IsValidTriangle(t) == 0) continue;
+      mesh_.GetTriangle(t, corners, neighbours, orientation);
+      for (const int corner : corners) {
+        if (corner == v) continue;
+        mesh_.GetVertexCoordinates(corner, w);
+        const double d = SquaredDistance(c, w);
+        if (nearest > d) {  // strict, and false for NaN: the first vertex met wins ties
+          best = corner;
+          nearest = d;
+        }
+      }
+    }
+
+    if (best > 0) {
+      for (std::size_t i = offset; i < ids_.size(); ++i) {
+        const int t = ids_[i];
+        if (mesh_.IsValidTriangle(t) == 0) continue;
+        mesh_.GetTriangle(t, corners, neighbours, orientation);
+        if (corners[0] == best || corners[1] == best || corners[2] == best) {
+          mesh_.RemoveTriangle(t);
+          continue;
+        }
+        for (int& corner : corners) {
+          if (corner == v) corner = best;
+        }
+        mesh_.SetTriangle(t, corners);
+      }
+    }
+    // With no nearest vertex (every distance infinite or NaN) nothing was removed, so a cap
+    // met by this sweep would start the same fruitless collapse again, without end. Such a
+    // sweep still removes triangles that repeat a vertex id, but starts no collapse.
+    Push(offset, ids_.size() - offset, false, best > 0);
+  }
+
+  // Runs the sweeps of all pushed frames, the nested ones first.
+  void Drain() {
+    while (!frames_.empty()) {
+      Frame& frame = frames_.back();
+      if (frame.next == frame.size) {
+        ids_.resize(frame.offset);
+        frames_.pop_back();
+        continue;
+      }
+      const int t = ids_[frame.offset + frame.next];
+      ++frame.next;  // the parent resumes here once a nested collapse is done
+      const bool nests = frame.nests;
+      if (frame.edge && t <= 0) continue;
+      if (mesh_.IsValidTriangle(t) == 0) continue;
+      SweepEntry(t, nests);  // may push a frame; `frame` is not used after this
+    }
+  }
+
+ private:
+  void Push(std::size_t offset, std::size_t n, bool edge, bool nests) {
+    frames_.push_back(Frame{offset, static_cast<std::uint32_t>(n), 0, edge, nests});
+  }
+
+  void SweepEntry(int t, bool nests) {
+    int w[3], neighbours[3];
+    unsigned char orientation = 0;
+    mesh_.GetTriangle(t, w, neighbours, orientation);
+    double p[3][3];
+    for (int k = 0; k < 3; ++k) mesh_.GetVertexCoordinates(w[k], p[k]);
+    double e1[3], e2[3];
+    for (int a = 0; a < 3; ++a) {
+      e1[a] = p[1][a] - p[0][a];
+      e2[a] = p[2][a] - p[0][a];
+    }
+    const double cx = e1[1] * e2[2] - e1[2] * e2[1];
+    const double cy = e1[2] * e2[0] - e1[0] * e2[2];
+    const double cz = e1[0] * e2[1] - e1[1] * e2[0];
+    const double area = cx * cx + cy * cy + cz * cz;  // squared, only its sign matters
+    if (!(area <= 0.0)) return;                       // positive or NaN
+    if (w[0] == w[1] || w[1] == w[2] || w[2] == w[0]) {
+      mesh_.RemoveTriangle(t);
+      return;
+    }
+    if (!nests) return;
+    int corner = 0;
+    if (needle_(t, corner) != 0) {
+      Edge(w[(corner + 1) % 3], w[(corner + 2) % 3]);  // the needle's short edge
+    } else {
+      Vertex(w[corner]);  // the cap corner
+    }
+  }
+
+  Mesh& mesh_;
+  Needle needle_;
+  std::vector<int> ids_;
+  std::vector<Frame> frames_;
+  std::vector<std::pair<int, std::size_t>> order_;
+};
+
+}  // namespace
+
+void VexCldMeshCleaner::_EdgeCollapse(int va, int vb) {
+  if (_mesh == nullptr) return;
+  CollapseRun run(*_mesh, [this](int t, int& corner) { return _IsANeedle(t, corner); });
+  run.Edge(va, vb);
+  run.Drain();
+}
+
+void VexCldMeshCleaner::_VertexCollapse(int v) {
+  if (_mesh == nullptr) return;
+  CollapseRun run(*_mesh, [this](int t, int& corner) { return _IsANeedle(t, corner); });
+  run.Vertex(v);
+  run.Drain();
+}
