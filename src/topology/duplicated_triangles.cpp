@@ -1,7 +1,18 @@
-// Triangles that repeat the vertex set of a lower-numbered triangle.
-#include "../mesh/result_array.h"
+// Triangles that repeat the vertex set of a lower-numbered triangle, and triangles that
+// repeat a vertex id.
+#include "vertex_set_groups.h"
 
-int VexCldMeshCleaner::GetDuplicatedTriangles(int*& triangles, unsigned char /*activeOnly*/) {
+int VexCldMeshCleaner::GetDuplicatedTriangles(int*& triangles, unsigned char activeOnly) {
   vexcld::ReleaseArray(triangles);
-  return 0;
+  if (_mesh == nullptr) return 0;
+  // A triangle with a corner id outside 1..min(GetVertexCount(), 2^30 - 1) is passed over.
+  const vexcld::VexCldVertexSetGroups groups(*_mesh, activeOnly);
+  VexCldIntList list(vexcld::kListPage);
+  for (int t = 1; t <= groups.TriangleCount(); ++t) {
+    const int head = groups.Head(t);
+    if (head == vexcld::VexCldVertexSetGroups::kRepeatedVertex || (head > 0 && head != t)) {
+      list.Append(t);
+    }
+  }
+  return vexcld::HandOut(list, triangles);
 }

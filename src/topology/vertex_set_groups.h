@@ -1,0 +1,151 @@
+// Groups the taken triangles of a mesh by vertex set, the way the edge index of
+// edge_index.h would group them, with flat arrays instead of linked records.
+//
+// Two triangles with three distinct vertex ids are copies when their sorted ids are equal.
+// Each triangle's sorted ids are read once, then the triangles are bucketed by their
+// smallest id with one counting sort (ascending triangle ids within a bucket), and each
+// bucket is matched on the two larger ids: directly in a small bucket, by sorting in a
+// large one. This gives the edge index's answers: a later copy meets the record of the
+// lowest-numbered copy at its first edge, and a triangle that repeats a vertex id meets
+// only records of such triangles, which never form a group.
+#ifndef VEXCLD_SRC_TOPOLOGY_VERTEX_SET_GROUPS_H
+#define VEXCLD_SRC_TOPOLOGY_VERTEX_SET_GROUPS_H
+
+#include <algorithm>
+#include <cstddef>
+#include <vector>
+
+#include "edge_index.h"
+
+namespace vexcld {
+
+class VexCldVertexSetGroups {
+ public:
+  // Marks of Head() besides a triangle id.
+  static constexpr int kPassedOver = 0;     // not taken, or a corner id outside the index
+  static constexpr int kRepeatedVertex = -1;  // names one vertex at two or three corners
+
+  VexCldVertexSetGroups(Mesh& mesh, unsigned char activeOnly) { Build(mesh, activeOnly); }
+
+  // Ids 1..TriangleCount() were read.
+  int TriangleCount() const { return static_cast<int>(_head.size()) - 1; }
+  // For a triangle with three distinct ids, the lowest-numbered taken triangle with its
+  // vertex set (itself for the first copy); otherwise one of the marks above.
+  int Head(int t) const { return _head[static_cast<std::size_t>(t)]; }
+
+ private:
+  // Up to this size a bucket is matched pair by pair.
+  static constexpr std::size_t kDirectBucket = 12;
+
+  struct Keyed {
+    int mid;
+    int high;
+    int triangle;
+    bool operator<(const Keyed& other) const {
+      if (mid != other.mid) return mid < other.mid;
+      if (high != other.high) return high < other.high;
+      return triangle < other.triangle;
+    }
+  };
+
+  void Build(Mesh& mesh, unsigned char activeOnly) {
+    const int count = mesh.GetTriangleCount();
+    const int limit = IndexedVertexLimit(mesh);
+    if (count < 1) {
+      _head.assign(1, kPassedOver);
+      return;
+    }
+    const std::size_t slots = static_cast<std::size_t>(count) + 1u;
+    _head.assign(slots, kPassedOver);
+    std::vector<int> sorted(slots * 3u);  // sorted corner ids of the triangles with a head
+    int maxLow = 0;
+    ForEachIndexableTriangle(mesh, activeOnly, count, limit, [&](int t, int* v) {
+      if (v[0] == v[1] || v[1] == v[2] || v[2] == v[0]) {
+        _head[static_cast<std::size_t>(t)] = kRepeatedVertex;
+        return;
+      }
+      if (v[0] > v[1]) std::swap(v[0], v[1]);
+      if (v[1] > v[2]) std::swap(v[1], v[2]);
+      if (v[0] > v[1]) std::swap(v[0], v[1]);
+      int* s = &sorted[static_cast<std::size_t>(t) * 3u];
+      s[0] = v[0];
+      s[1] = v[1];
+      s[2] = v[2];
+      _head[static_cast<std::size_t>(t)] = t;
+      maxLow = v[0] > maxLow ? v[0] : maxLow;
+    });
+
+    // Counting sort by smallest id. start[a] ends as the first position of bucket a; the
+    // fill runs from the highest triangle down so that each bucket rises in triangle id.
+    std::vector<int> start(static_cast<std::size_t>(maxLow) + 2u, 0);
+    int grouped = 0;
+    for (int t = 1; t <= count; ++t) {
+      if (_head[static_cast<std::size_t>(t)] > 0) {
+        ++start[static_cast<std::size_t>(sorted[static_cast<std::size_t>(t) * 3u])];
+        ++grouped;
+      }
+    }
+    for (std::size_t a = 1; a < start.size(); ++a) start[a] += start[a - 1];
+    std::vector<int> order(static_cast<std::size_t>(grouped));
+    for (int t = count; t >= 1; --t) {
+      if (_head[static_cast<std::size_t>(t)] > 0) {
+        const std::size_t a = static_cast<std::size_t>(sorted[static_cast<std::size_t>(t) * 3u]);
+        order[static_cast<std::size_t>(--start[a])] = t;
+      }
+    }
+
+    std::vector<Keyed> scratch;
+    for (std::size_t a = 1; a + 1 < start.size(); ++a) {
+      const std::size_t begin = static_cast<std::size_t>(start[a]);
+      const std::size_t end = static_cast<std::size_t>(start[a + 1]);
+      if (end - begin < 2) continue;
+      if (end - begin <= kDirectBucket) {
+        MatchDirect(sorted, order, begin, end);
+      } else {
+        MatchSorted(sorted, order, begin, end, scratch);
+      }
+    }
+  }
+
+  // Each triangle takes the head of the first earlier triangle of the bucket with its ids.
+  void MatchDirect(const std::vector<int>& sorted, const std::vector<int>& order,
+                   std::size_t begin, std::size_t end) {
+    for (std::size_t j = begin + 1; j < end; ++j) {
+      const std::size_t tj = static_cast<std::size_t>(order[j]);
+      const int* sj = &sorted[tj * 3u];
+      for (std::size_t i = begin; i < j; ++i) {
+        const std::size_t ti = static_cast<std::size_t>(order[i]);
+        const int* si = &sorted[ti * 3u];
+        if (si[1] == sj[1] && si[2] == sj[2]) {
+          _head[tj] = _head[ti];
+          break;
+        }
+      }
+    }
+  }
+
+  // Sorted by the two larger ids, then triangle id: each run's first triangle is its head.
+  void MatchSorted(const std::vector<int>& sorted, const std::vector<int>& order,
+                   std::size_t begin, std::size_t end, std::vector<Keyed>& scratch) {
+    scratch.clear();
+    for (std::size_t i = begin; i < end; ++i) {
+      const int t = order[i];
+      const int* s = &sorted[static_cast<std::size_t>(t) * 3u];
+      scratch.push_back({s[1], s[2], t});
+    }
+    std::sort(scratch.begin(), scratch.end());
+    int head = 0;
+    for (std::size_t i = 0; i < scratch.size(); ++i) {
+      if (i == 0 || scratch[i].mid != scratch[i - 1].mid || scratch[i].high != scratch[i - 1].high) {
+        head = scratch[i].triangle;
+      }
+      _head[static_cast<std::size_t>(scratch[i].triangle)] = head;
+    }
+  }
+
+  std::vector<int> _head;
+};
+
+}  // namespace vexcld
+
+#endif

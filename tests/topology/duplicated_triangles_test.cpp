@@ -1,0 +1,108 @@
+// GetDuplicatedTriangles over hand-written meshes.
+#include <array>
+#include <climits>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "hand_mesh.h"
+
+namespace {
+
+using Corners = std::vector<std::array<int, 3>>;
+
+// The ids are all that these queries look at: every point sits at the origin.
+HandMesh MeshOf(int vertexCount, const Corners& corners) {
+  return HandMesh(std::vector<std::array<double, 3>>(static_cast<size_t>(vertexCount)), corners);
+}
+
+std::vector<int> Duplicated(HandMesh& mesh, unsigned char activeOnly = 0) {
+  VexCldMeshCleaner cleaner(&mesh);
+  int* list = nullptr;
+  const int n = cleaner.GetDuplicatedTriangles(list, activeOnly);
+  std::vector<int> ids(list, list + n);
+  if (n == 0) EXPECT_EQ(list, nullptr);
+  delete[] list;
+  return ids;
+}
+
+TEST(DuplicatedTriangles, CopiesInAnyOrientationAndRepeatedIds) {
+  HandMesh mesh = MeshOf(6, {{1, 2, 3},    // kept copy
+                             {3, 2, 1},    // reversed
+                             {2, 3, 1},    // rotated
+                             {1, 2, 4},    // shares edge 1-2, other third vertex
+                             {5, 5, 6}});  // repeats vertex 5
+  EXPECT_EQ(Duplicated(mesh), (std::vector<int>{2, 3, 5}));
+}
+
+TEST(DuplicatedTriangles, EverySetRepeatedOnceMore) {
+  // Two layers, the second in reversed orientation: its three ids are listed.
+  HandMesh mesh = MeshOf(5, {{1, 2, 3}, {2, 3, 4}, {1, 2, 4}, {3, 2, 1}, {4, 3, 2}, {4, 2, 1}});
+  EXPECT_EQ(Duplicated(mesh), (std::vector<int>{4, 5, 6}));
+}
+
+TEST(DuplicatedTriangles, LoneTriangle) {
+  struct Case {
+    std::array<int, 3> corners;
+    std::vector<int> expected;
+  };
+  const Case cases[] = {{{1, 2, 3}, {}},      {{1, 1, 3}, {1}}, {{1, 3, 1}, {1}},
+                        {{3, 1, 1}, {1}},     {{2, 2, 2}, {1}}};
+  for (const Case& c : cases) {
+    HandMesh mesh = MeshOf(3, {c.corners});
+    EXPECT_EQ(Duplicated(mesh), c.expected) << c.corners[0] << c.corners[1] << c.corners[2];
+  }
+}
+
+TEST(DuplicatedTriangles, OnlyRepeatedIdsAreAllListed) {
+  HandMesh mesh = MeshOf(3, {{1, 1, 2}, {1, 2, 1}, {2, 1, 1}, {1, 1, 1}, {1, 1, 2}});
+  EXPECT_EQ(Duplicated(mesh), (std::vector<int>{1, 2, 3, 4, 5}));
+}
+
+TEST(DuplicatedTriangles, ActiveOnlyDecidesWhichCopyIsKept) {
+  HandMesh mesh = MeshOf(4, {{1, 2, 3}, {3, 1, 2}, {2, 1, 3}, {2, 3, 4}, {4, 3, 2}});
+  mesh.Tri(1).active = false;  // the lowest copy does not count: 2 is kept
+  mesh.Tri(5).active = false;  // an inactive copy is not listed
+  EXPECT_EQ(Duplicated(mesh, 1), (std::vector<int>{3}));
+  EXPECT_EQ(Duplicated(mesh, 0), (std::vector<int>{2, 3, 5}));
+  mesh.Tri(2).valid = false;  // removed: neither listed nor compared with
+  EXPECT_EQ(Duplicated(mesh, 0), (std::vector<int>{3, 5}));
+}
+
+TEST(DuplicatedTriangles, CornerIdsOutsideTheVertexRangeArePassedOver) {
+  // Ids 0 and 7 lie outside 1..6: those triangles are neither listed nor compared with.
+  HandMesh mesh = MeshOf(6, {{1, 2, 7}, {7, 2, 1}, {0, 0, 0}, {1, 2, 3}, {3, 2, 1}, {0, 1, 2}});
+  EXPECT_EQ(Duplicated(mesh), (std::vector<int>{5}));
+}
+
+TEST(DuplicatedTriangles, IdsBeyondThirtyBitsDoNotAliasSmallerIds) {
+  // 2^30 + 3 would share its low 30 bits with 3: (1, 2^30 + 3, 2) is no copy of (1, 3, 2).
+  HandMesh mesh = MeshOf(3, {{1, 3, 2}, {1, (1 << 30) + 3, 2}, {2, 1, (1 << 30) + 3}});
+  mesh.vertexCountOverride = INT_MAX;
+  EXPECT_EQ(Duplicated(mesh), std::vector<int>{});
+  // The largest id the index holds is accepted.
+  HandMesh top = MeshOf(3, {{1, (1 << 30) - 1, 2}, {2, (1 << 30) - 1, 1}});
+  top.vertexCountOverride = INT_MAX;
+  EXPECT_EQ(Duplicated(top), std::vector<int>{2});
+}
+
+TEST(DuplicatedTriangles, NoMeshNoTrianglesAndTheArrayPassedIn) {
+  VexCldMeshCleaner none(nullptr);
+  int* list = new int[4];
+  EXPECT_EQ(none.GetDuplicatedTriangles(list, 0), 0);
+  EXPECT_EQ(list, nullptr);
+
+  HandMesh empty = MeshOf(3, {});
+  VexCldMeshCleaner cleaner(&empty);
+  list = new int[4];
+  EXPECT_EQ(cleaner.GetDuplicatedTriangles(list, 1), 0);
+  EXPECT_EQ(list, nullptr);
+
+  HandMesh clean = MeshOf(4, {{1, 2, 3}, {1, 3, 4}});
+  VexCldMeshCleaner other(&clean);
+  list = new int[4];  // released although nothing is found
+  EXPECT_EQ(other.GetDuplicatedTriangles(list, 0), 0);
+  EXPECT_EQ(list, nullptr);
+}
+
+}  // namespace
