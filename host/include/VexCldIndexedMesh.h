@@ -8,8 +8,27 @@
 // once is free, an edge used three or more times is non-manifold and its slots hold 0.
 // The relation is symmetric and stays exact after every SetTriangle / RemoveTriangle.
 //
+// Precisely, a "use" of an undirected edge {a, b} is one edge slot (t, k) of a valid
+// triangle t whose edge k joins a and b. Then:
+// - 1 use: free edge, slot 0.
+// - 2 uses by two different triangles: linked, each slot holds the other triangle.
+// - 2 uses by one triangle (a degenerate triangle folded onto the edge, corners a, b, a):
+//   both slots 0, and the edge counts as free (only one triangle uses it). No slot ever
+//   names its own triangle.
+// - 3 or more uses (counting a folded triangle twice): non-manifold, all slots 0.
+// - A degenerate edge whose two ends are one vertex (corners a, a, b: edge 0) is no edge
+//   between two vertices: its slot is 0 and the edge queries never report it.
+// Two triangles may be linked across more than one edge (for example (a,b,c) and (b,a,c)).
+//
 // Read-only operations (everything but AddVertex, SetTriangle, RemoveTriangle and the
-// setters) may be called from several threads at once.
+// setters) may be called from several threads at once: they keep no caches and change
+// nothing. Edits need exclusive access.
+//
+// Cost: construction is linear in the mesh size (one sort of the few edges around each
+// vertex) with a fixed number of allocations; a closed mesh takes about 55 bytes per
+// triangle in all. GetTriangle is a handful of loads; GetVertexTriangles walks the vertex's
+// corners. An edit costs a walk of the vertex lists of the corners it touches (the shorter
+// end of each edge it re-matches), so edits at a vertex of very high valence are slower.
 #ifndef VEXCLD_HOST_INDEXEDMESH_H
 #define VEXCLD_HOST_INDEXEDMESH_H
 
@@ -26,11 +45,19 @@
 
 class VEXCLD_INDEXEDMESH_API VexCldIndexedMesh final : public VexCldMeshCleaner::T_Mesh {
  public:
+  // The largest triangle count: three corners per triangle are numbered in one int.
+  static constexpr int kMaxTriangleCount = 0x7fffffff / 3;  // 715827882
+  // The largest vertex count.
+  static constexpr int kMaxVertexCount = 0x7fffffff;
+
   // coordinates: x, y, z per vertex (size a multiple of 3); corners: three 0-based vertex
   // indices per triangle (size a multiple of 3). Throws std::invalid_argument naming the
   // first offending triangle when an index lies outside the vertex array, or when a size
   // is not a multiple of 3 or exceeds the id range. Every triangle starts valid and active
   // with orientation byte 0, every vertex active.
+  // The vector form takes the arrays over (pass them with std::move to avoid a copy).
+  // The pointer form copies them; a null pointer is accepted only with a count of 0, and a
+  // negative count is refused.
   VexCldIndexedMesh(std::vector<double> coordinates, std::vector<int> corners);
   VexCldIndexedMesh(const double* coordinates, int vertexCount, const int* corners,
                     int triangleCount);
@@ -40,6 +67,8 @@ class VEXCLD_INDEXEDMESH_API VexCldIndexedMesh final : public VexCldMeshCleaner:
   VexCldIndexedMesh& operator=(const VexCldIndexedMesh&) = delete;
 
   // Per-element data that the host decides; ids outside the range are ignored.
+  // SetOrientation on a removed triangle is ignored too (GetTriangle reports byte 0 for it).
+  // The active flag of a removed triangle may be set but IsActiveTriangle stays false.
   void SetOrientation(int t, unsigned char orientation);
   void SetTriangleActive(int t, bool active);
   void SetVertexActive(int v, bool active);
@@ -49,6 +78,7 @@ class VEXCLD_INDEXEDMESH_API VexCldIndexedMesh final : public VexCldMeshCleaner:
 
   // The mesh as it stands, without removed triangles and without vertices that no valid
   // triangle uses; ids renumbered in increasing order of the old ids. 0-based like the input.
+  // Active flags play no part: every valid triangle is kept.
   struct Compacted {
     std::vector<double> coordinates;   // 3 per kept vertex
     std::vector<int> corners;          // 3 per kept triangle, 0-based into coordinates
@@ -57,36 +87,79 @@ class VEXCLD_INDEXEDMESH_API VexCldIndexedMesh final : public VexCldMeshCleaner:
   };
   Compacted GetCompacted() const;
 
-  // Heap bytes held by the mesh (coordinates, corners, adjacency, flags).
+  // Heap bytes held by the mesh (coordinates, corners, adjacency, flags), by capacity.
   std::uint64_t GetMemoryBytes() const;
 
   // ---- T_Mesh ---------------------------------------------------------------------------
+  // The four forwarded queries below answer 1, write the number of ints to count and store
+  // a new int[] in list when count > 0, null otherwise. They overwrite list without
+  // releasing it (the cleaner has released it already). Under activeOnly, edges are counted
+  // over the active triangles only, and an edge or vertex is reported only when its
+  // vertices are active.
+
+  // True when every linked pair is consistent by the rule of the cleaner's
+  // GetNonOrientableTriangles: with u = neighbour k of t (t < u) and j the first slot of u
+  // holding t, "same direction" means corner k of t equals corner j of u; the pair is
+  // consistent when (orientation bytes equal) differs from (same direction). So a true
+  // answer means that query finds no pair, whatever its activeOnly.
   unsigned char IsOriented() override;
   int GetVertexCount() override;
+  // Appends a vertex (active) at xyz and writes its id, GetVertexCount() afterwards.
+  // Throws std::length_error past kMaxVertexCount, the mesh unchanged.
   void AddVertex(const double xyz[3], int& newVertex) override;
   unsigned char IsActiveVertex(int v) override;
   // Vertices on a free edge, increasing ids.
   unsigned char GetFreeVertices(int& count, int*& list, unsigned char activeOnly) override;
   // Vertices that no valid (active, under activeOnly) triangle uses, increasing ids.
+  // Under activeOnly only active vertices are listed.
   unsigned char GetNonReferencedVertices(int& count, int*& list, unsigned char activeOnly) override;
+  // Out of range: writes 0, 0, 0.
   void GetVertexCoordinates(int v, double xyz[3]) override;
   // Edges as pairs of vertex ids, smaller first, pairs in increasing order; count = ints.
   unsigned char GetNonManifoldEdges(int& count, int*& list, unsigned char activeOnly) override;
   unsigned char GetFreeEdges(int& count, int*& list, unsigned char activeOnly) override;
   int GetTriangleCount() override;
+  // Both false for ids outside 1..GetTriangleCount() and for removed triangles.
   unsigned char IsActiveTriangle(int t) override;
   unsigned char IsValidTriangle(int t) override;
   // A removed or out-of-range triangle gives zero corners, zero neighbours and byte 0.
   void GetTriangle(int t, int vertices[3], int neighbours[3], unsigned char& orientation) override;
-  // The valid triangles of v in increasing id order, each once (new int[]).
+  // The valid triangles of v in increasing id order, each once (new int[]). Sets triangles
+  // (without releasing it) to the new array, or to null with result 0 when v has no triangle
+  // or lies out of range.
   int GetVertexTriangles(int v, int*& triangles) override;
   // Corner ids outside 1..GetVertexCount() are refused (std::invalid_argument), the mesh unchanged.
+  // So is a triangle id outside 1..GetTriangleCount() or a removed triangle: a removed slot
+  // stays removed. Repeated corner ids are accepted (the triangle is then degenerate).
+  // Orientation byte and active flag are kept.
   void SetTriangle(int t, const int vertices[3]) override;
+  // Does nothing for a triangle that is already gone or an id out of range.
   void RemoveTriangle(int t) override;
 
  private:
-  struct Impl;
-  Impl* _impl;
+  // Corner c (0-based) is corner c % 3 of triangle c / 3 + 1; edge slot c is the edge from
+  // corner c to the next corner of its triangle.
+  void Build();
+  void ListInsert(int vertexIndex, int corner);
+  void ListRemove(int vertexIndex, int corner);
+  // Recomputes the slots of every use of the undirected edge {a, b} (1-based, a != b).
+  void Rematch(int a, int b);
+  void RematchEdges(const int (&oldCorners)[3], const int (&newCorners)[3]);
+  // Free (kind 0) or non-manifold (kind 1) edges as pairs of vertex ids.
+  std::vector<int> CollectEdges(int kind, unsigned char activeOnly) const;
+
+  int _vertexCount = 0;
+  int _triangleCount = 0;
+  int _liveCount = 0;
+  std::vector<double> _xyz;           // 3 per vertex
+  std::vector<int> _corner;           // 3 per triangle, 1-based vertex ids, 0 when removed
+  std::vector<int> _neighbour;        // 3 per triangle, 1-based triangle ids, 0 for none
+  std::vector<int> _nextCorner;       // next corner of the same vertex, increasing, -1 ends
+  std::vector<int> _head;             // first corner of each vertex, -1 when none
+  std::vector<int> _tail;             // last corner of each vertex, -1 when none
+  std::vector<std::uint8_t> _triangleFlags;  // bit 0 valid, bit 1 active
+  std::vector<std::uint8_t> _orientation;
+  std::vector<std::uint8_t> _vertexActive;
 };
 
 #endif

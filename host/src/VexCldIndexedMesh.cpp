@@ -1,36 +1,645 @@
-// Placeholder until the indexed mesh lands.
+// VexCldIndexedMesh: corner-based adjacency over an indexed triangle set.
+//
+// Layout, per corner c (0-based; corner c % 3 of triangle c / 3 + 1):
+//   _corner[c]      the vertex id at the corner (1-based; 0 once the triangle is removed)
+//   _neighbour[c]   the triangle across edge slot c, the edge from corner c to the next
+//                   corner of its triangle (1-based; 0 for none)
+//   _nextCorner[c]  the next corner of the same vertex in increasing corner order (-1 ends)
+// and per vertex the first (_head) and last (_tail) corner of its list. Lists hold the
+// corners of valid triangles only and stay sorted, so a vertex's triangles come out in
+// increasing id order and the corners of one triangle sit next to each other.
+//
+// Every use of an undirected edge {a, b} (a != b) has exactly one end corner at a and one
+// at b, so walking either vertex's list finds all its uses, each once: at a corner c the
+// outgoing slot is c (when the next corner holds b) and the incoming slot is the previous
+// corner of c (when that corner holds b).
 #include "VexCldIndexedMesh.h"
 
+#include <algorithm>
+#include <limits>
 #include <stdexcept>
+#include <string>
 
-struct VexCldIndexedMesh::Impl {};
+namespace {
 
-VexCldIndexedMesh::VexCldIndexedMesh(std::vector<double>, std::vector<int>) : _impl(nullptr) {
-  throw std::logic_error("VexCldIndexedMesh is not built yet");
+constexpr std::uint8_t kValid = 1;
+constexpr std::uint8_t kActive = 2;
+
+inline int NextCorner(int c) { return c % 3 == 2 ? c - 2 : c + 1; }
+inline int PrevCorner(int c) { return c % 3 == 0 ? c + 2 : c - 1; }
+inline int TriangleOf(int c) { return c / 3; }  // 0-based triangle index
+
+[[noreturn]] void Refuse(const std::string& what) {
+  throw std::invalid_argument("VexCldIndexedMesh: " + what);
 }
-VexCldIndexedMesh::VexCldIndexedMesh(const double*, int, const int*, int) : _impl(nullptr) {
-  throw std::logic_error("VexCldIndexedMesh is not built yet");
+
+std::string Str(long long value) { return std::to_string(value); }
+
+// Keys are (other vertex id << 32) | payload. Around an ordinary vertex there are a
+// handful, so insertion sort; a high-valence vertex gets std::sort (n log n, never n^2).
+void SortKeys(std::vector<std::uint64_t>& keys) {
+  const std::size_t n = keys.size();
+  if (n > 24) {
+    std::sort(keys.begin(), keys.end());
+    return;
+  }
+  for (std::size_t i = 1; i < n; ++i) {
+    const std::uint64_t key = keys[i];
+    std::size_t j = i;
+    for (; j > 0 && keys[j - 1] > key; --j) keys[j] = keys[j - 1];
+    keys[j] = key;
+  }
 }
+
+inline std::uint64_t Key(int other, int payload) {
+  return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(other)) << 32) |
+         static_cast<std::uint32_t>(payload);
+}
+inline int KeyOther(std::uint64_t key) { return static_cast<int>(key >> 32); }
+inline int KeyPayload(std::uint64_t key) { return static_cast<int>(key & 0xffffffffu); }
+
+// The forwarded-query hand-out: count ints, a new int[] only when there are some.
+unsigned char HandOut(const std::vector<int>& values, int& count, int*& list) {
+  if (values.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
+    throw std::length_error("VexCldIndexedMesh: result longer than the int range");
+  }
+  int* out = nullptr;
+  if (!values.empty()) {
+    out = new int[values.size()];
+    std::copy(values.begin(), values.end(), out);
+  }
+  list = out;
+  count = static_cast<int>(values.size());
+  return 1;
+}
+
+// Makes room for `extra` more elements without a throw afterwards (AddVertex stays atomic).
+template <typename T>
+void Room(std::vector<T>& v, std::size_t extra) {
+  if (v.size() + extra > v.capacity()) v.reserve(std::max(v.capacity() * 2, v.size() + extra));
+}
+
+std::vector<double> CopyCoordinates(const double* coordinates, int vertexCount) {
+  if (vertexCount < 0) Refuse("vertex count " + Str(vertexCount) + " is negative");
+  if (vertexCount > 0 && coordinates == nullptr) {
+    Refuse("coordinates are null for " + Str(vertexCount) + " vertices");
+  }
+  if (vertexCount == 0) return {};
+  return std::vector<double>(coordinates, coordinates + 3 * static_cast<std::size_t>(vertexCount));
+}
+
+std::vector<int> CopyCorners(const int* corners, int triangleCount) {
+  if (triangleCount < 0) Refuse("triangle count " + Str(triangleCount) + " is negative");
+  if (triangleCount > VexCldIndexedMesh::kMaxTriangleCount) {
+    Refuse("triangle " + Str(static_cast<long long>(VexCldIndexedMesh::kMaxTriangleCount) + 1) +
+           " exceeds the id range (at most " + Str(VexCldIndexedMesh::kMaxTriangleCount) +
+           " triangles)");
+  }
+  if (triangleCount > 0 && corners == nullptr) {
+    Refuse("corners are null for " + Str(triangleCount) + " triangles");
+  }
+  if (triangleCount == 0) return {};
+  return std::vector<int>(corners, corners + 3 * static_cast<std::size_t>(triangleCount));
+}
+
+}  // namespace
+
+// ---- Construction ---------------------------------------------------------------------------
+
+VexCldIndexedMesh::VexCldIndexedMesh(std::vector<double> coordinates, std::vector<int> corners)
+    : _xyz(std::move(coordinates)), _corner(std::move(corners)) {
+  Build();
+}
+
+VexCldIndexedMesh::VexCldIndexedMesh(const double* coordinates, int vertexCount, const int* corners,
+                                     int triangleCount)
+    : VexCldIndexedMesh(CopyCoordinates(coordinates, vertexCount),
+                        CopyCorners(corners, triangleCount)) {}
+
 VexCldIndexedMesh::~VexCldIndexedMesh() = default;
-void VexCldIndexedMesh::SetOrientation(int, unsigned char) {}
-void VexCldIndexedMesh::SetTriangleActive(int, bool) {}
-void VexCldIndexedMesh::SetVertexActive(int, bool) {}
-int VexCldIndexedMesh::GetLiveTriangleCount() const { return 0; }
-VexCldIndexedMesh::Compacted VexCldIndexedMesh::GetCompacted() const { return {}; }
-std::uint64_t VexCldIndexedMesh::GetMemoryBytes() const { return 0; }
-unsigned char VexCldIndexedMesh::IsOriented() { return 0; }
-int VexCldIndexedMesh::GetVertexCount() { return 0; }
-void VexCldIndexedMesh::AddVertex(const double*, int&) {}
-unsigned char VexCldIndexedMesh::IsActiveVertex(int) { return 0; }
-unsigned char VexCldIndexedMesh::GetFreeVertices(int&, int*&, unsigned char) { return 0; }
-unsigned char VexCldIndexedMesh::GetNonReferencedVertices(int&, int*&, unsigned char) { return 0; }
-void VexCldIndexedMesh::GetVertexCoordinates(int, double*) {}
-unsigned char VexCldIndexedMesh::GetNonManifoldEdges(int&, int*&, unsigned char) { return 0; }
-unsigned char VexCldIndexedMesh::GetFreeEdges(int&, int*&, unsigned char) { return 0; }
-int VexCldIndexedMesh::GetTriangleCount() { return 0; }
-unsigned char VexCldIndexedMesh::IsActiveTriangle(int) { return 0; }
-unsigned char VexCldIndexedMesh::IsValidTriangle(int) { return 0; }
-void VexCldIndexedMesh::GetTriangle(int, int*, int*, unsigned char&) {}
-int VexCldIndexedMesh::GetVertexTriangles(int, int*&) { return 0; }
-void VexCldIndexedMesh::SetTriangle(int, const int*) {}
-void VexCldIndexedMesh::RemoveTriangle(int) {}
+
+void VexCldIndexedMesh::Build() {
+  const std::size_t doubles = _xyz.size();
+  if (doubles % 3 != 0) {
+    Refuse("coordinates hold " + Str(static_cast<long long>(doubles)) +
+           " doubles, not a multiple of 3 (vertex " + Str(static_cast<long long>(doubles / 3 + 1)) +
+           " is incomplete)");
+  }
+  if (doubles / 3 > static_cast<std::size_t>(kMaxVertexCount)) {
+    Refuse("vertex " + Str(static_cast<long long>(kMaxVertexCount) + 1) +
+           " exceeds the id range (at most " + Str(kMaxVertexCount) + " vertices)");
+  }
+  const std::size_t ints = _corner.size();
+  if (ints % 3 != 0) {
+    Refuse("corners hold " + Str(static_cast<long long>(ints)) +
+           " ints, not a multiple of 3 (triangle " + Str(static_cast<long long>(ints / 3 + 1)) +
+           " is incomplete)");
+  }
+  if (ints / 3 > static_cast<std::size_t>(kMaxTriangleCount)) {
+    Refuse("triangle " + Str(static_cast<long long>(kMaxTriangleCount) + 1) +
+           " exceeds the id range (at most " + Str(kMaxTriangleCount) + " triangles)");
+  }
+  const int vertexCount = static_cast<int>(doubles / 3);
+  const int triangleCount = static_cast<int>(ints / 3);
+  const int cornerCount = 3 * triangleCount;
+
+  // Check and turn the 0-based indices into 1-based ids in one pass.
+  int* corner = _corner.data();
+  for (int c = 0; c < cornerCount; ++c) {
+    const int index = corner[c];
+    if (index < 0 || index >= vertexCount) {
+      const int t = c / 3;
+      Refuse(
+          "triangle " + Str(t + 1) + " (index " + Str(t) + ") has corner " + Str(c % 3) +
+          " = vertex index " + Str(index) + ", outside " +
+          (vertexCount == 0 ? std::string("an empty vertex array") : "0.." + Str(vertexCount - 1)));
+    }
+    corner[c] = index + 1;
+  }
+  if (_xyz.capacity() != _xyz.size()) _xyz.shrink_to_fit();
+  if (_corner.capacity() != _corner.size()) _corner.shrink_to_fit();
+
+  _vertexCount = vertexCount;
+  _triangleCount = triangleCount;
+  _liveCount = triangleCount;
+  _neighbour.assign(static_cast<std::size_t>(cornerCount), 0);
+  _nextCorner.resize(static_cast<std::size_t>(cornerCount));
+  _head.assign(static_cast<std::size_t>(vertexCount), -1);
+  _tail.assign(static_cast<std::size_t>(vertexCount), -1);
+  _triangleFlags.assign(static_cast<std::size_t>(triangleCount), kValid | kActive);
+  _orientation.assign(static_cast<std::size_t>(triangleCount), 0);
+  _vertexActive.assign(static_cast<std::size_t>(vertexCount), 1);
+
+  // Vertex lists: corners appended in increasing order, so every list is sorted.
+  corner = _corner.data();
+  int* next = _nextCorner.data();
+  int* head = _head.data();
+  int* tail = _tail.data();
+  for (int c = 0; c < cornerCount; ++c) {
+    const int v = corner[c] - 1;
+    next[c] = -1;
+    if (tail[v] < 0) {
+      head[v] = c;
+    } else {
+      next[tail[v]] = c;
+    }
+    tail[v] = c;
+  }
+
+  // Edge matching: every use of {a, b}, a < b, is filed at a; sorting a's keys by b groups
+  // the uses of each edge. A group of two uses from two triangles is a link.
+  int* neighbour = _neighbour.data();
+  std::vector<std::uint64_t> keys;
+  keys.reserve(64);
+  for (int a = 0; a < vertexCount; ++a) {
+    const int aId = a + 1;
+    keys.clear();
+    for (int c = head[a]; c >= 0; c = next[c]) {
+      const int n = NextCorner(c);
+      const int p = PrevCorner(c);
+      if (corner[n] > aId) keys.push_back(Key(corner[n], c));
+      if (corner[p] > aId) keys.push_back(Key(corner[p], p));
+    }
+    SortKeys(keys);
+    const std::size_t count = keys.size();
+    for (std::size_t i = 0; i < count;) {
+      std::size_t j = i + 1;
+      const int b = KeyOther(keys[i]);
+      while (j < count && KeyOther(keys[j]) == b) ++j;
+      if (j - i == 2) {
+        const int e1 = KeyPayload(keys[i]);
+        const int e2 = KeyPayload(keys[i + 1]);
+        if (TriangleOf(e1) != TriangleOf(e2)) {
+          neighbour[e1] = TriangleOf(e2) + 1;
+          neighbour[e2] = TriangleOf(e1) + 1;
+        }
+      }
+      i = j;
+    }
+  }
+}
+
+// ---- Vertex lists and local re-matching ------------------------------------------------------
+
+void VexCldIndexedMesh::ListInsert(int v, int c) {
+  int* next = _nextCorner.data();
+  int& head = _head[static_cast<std::size_t>(v)];
+  int& tail = _tail[static_cast<std::size_t>(v)];
+  if (head < 0) {
+    head = tail = c;
+    next[c] = -1;
+  } else if (c > tail) {  // the common case of rewiring in increasing order: O(1)
+    next[tail] = c;
+    next[c] = -1;
+    tail = c;
+  } else if (c < head) {
+    next[c] = head;
+    head = c;
+  } else {
+    int p = head;
+    while (next[p] >= 0 && next[p] < c) p = next[p];
+    next[c] = next[p];
+    next[p] = c;
+  }
+}
+
+void VexCldIndexedMesh::ListRemove(int v, int c) {
+  int* next = _nextCorner.data();
+  int& head = _head[static_cast<std::size_t>(v)];
+  int& tail = _tail[static_cast<std::size_t>(v)];
+  if (head == c) {
+    head = next[c];
+    if (tail == c) tail = -1;
+  } else {
+    int p = head;
+    while (p >= 0 && next[p] != c) p = next[p];
+    if (p < 0) return;  // not listed: nothing to unlink
+    next[p] = next[c];
+    if (tail == c) tail = p;
+  }
+  next[c] = -1;
+}
+
+void VexCldIndexedMesh::Rematch(int a, int b) {
+  const int* next = _nextCorner.data();
+  const int* corner = _corner.data();
+  int* neighbour = _neighbour.data();
+  // Walk the shorter of the two lists: step both until one ends (cost 2 x the shorter).
+  int pa = _head[static_cast<std::size_t>(a - 1)];
+  int pb = _head[static_cast<std::size_t>(b - 1)];
+  while (pa >= 0 && pb >= 0) {
+    pa = next[pa];
+    pb = next[pb];
+  }
+  const int walked = pa < 0 ? a : b;
+  const int other = pa < 0 ? b : a;
+  int uses = 0;
+  int e1 = -1;
+  int e2 = -1;
+  auto use = [&](int e) {
+    neighbour[e] = 0;
+    if (uses == 0) {
+      e1 = e;
+    } else if (uses == 1) {
+      e2 = e;
+    }
+    ++uses;
+  };
+  for (int c = _head[static_cast<std::size_t>(walked - 1)]; c >= 0; c = next[c]) {
+    if (corner[NextCorner(c)] == other) use(c);
+    const int p = PrevCorner(c);
+    if (corner[p] == other) use(p);
+  }
+  if (uses == 2 && TriangleOf(e1) != TriangleOf(e2)) {
+    neighbour[e1] = TriangleOf(e2) + 1;
+    neighbour[e2] = TriangleOf(e1) + 1;
+  }
+}
+
+void VexCldIndexedMesh::RematchEdges(const int (&oldCorners)[3], const int (&newCorners)[3]) {
+  int pairs[6][2];
+  int count = 0;
+  auto add = [&](int a, int b) {
+    if (a == b || a == 0 || b == 0) return;  // degenerate edge, or a removed triangle
+    if (a > b) std::swap(a, b);
+    for (int i = 0; i < count; ++i) {
+      if (pairs[i][0] == a && pairs[i][1] == b) return;
+    }
+    pairs[count][0] = a;
+    pairs[count][1] = b;
+    ++count;
+  };
+  for (int k = 0; k < 3; ++k) add(oldCorners[k], oldCorners[(k + 1) % 3]);
+  for (int k = 0; k < 3; ++k) add(newCorners[k], newCorners[(k + 1) % 3]);
+  for (int i = 0; i < count; ++i) Rematch(pairs[i][0], pairs[i][1]);
+}
+
+// ---- Host setters -----------------------------------------------------------------------------
+
+void VexCldIndexedMesh::SetOrientation(int t, unsigned char orientation) {
+  const unsigned i = static_cast<unsigned>(t) - 1u;
+  if (i >= static_cast<unsigned>(_triangleCount) || (_triangleFlags[i] & kValid) == 0) return;
+  _orientation[i] = orientation;
+}
+
+void VexCldIndexedMesh::SetTriangleActive(int t, bool active) {
+  const unsigned i = static_cast<unsigned>(t) - 1u;
+  if (i >= static_cast<unsigned>(_triangleCount)) return;
+  if (active) {
+    _triangleFlags[i] = static_cast<std::uint8_t>(_triangleFlags[i] | kActive);
+  } else {
+    _triangleFlags[i] = static_cast<std::uint8_t>(_triangleFlags[i] & ~kActive);
+  }
+}
+
+void VexCldIndexedMesh::SetVertexActive(int v, bool active) {
+  const unsigned i = static_cast<unsigned>(v) - 1u;
+  if (i >= static_cast<unsigned>(_vertexCount)) return;
+  _vertexActive[i] = active ? 1 : 0;
+}
+
+int VexCldIndexedMesh::GetLiveTriangleCount() const { return _liveCount; }
+
+// ---- Whole-mesh reads -------------------------------------------------------------------------
+
+VexCldIndexedMesh::Compacted VexCldIndexedMesh::GetCompacted() const {
+  Compacted out;
+  std::vector<int> newIndex(static_cast<std::size_t>(_vertexCount), -1);
+  out.triangleIds.reserve(static_cast<std::size_t>(_liveCount));
+  for (int i = 0; i < _triangleCount; ++i) {
+    if ((_triangleFlags[static_cast<std::size_t>(i)] & kValid) == 0) continue;
+    out.triangleIds.push_back(i + 1);
+    for (int k = 0; k < 3; ++k)
+      newIndex[static_cast<std::size_t>(_corner[3 * static_cast<std::size_t>(i) + k] - 1)] = 0;
+  }
+  int kept = 0;
+  for (int v = 0; v < _vertexCount; ++v) {
+    if (newIndex[static_cast<std::size_t>(v)] == 0) {
+      newIndex[static_cast<std::size_t>(v)] = kept++;
+      out.vertexIds.push_back(v + 1);
+    }
+  }
+  out.coordinates.reserve(3 * static_cast<std::size_t>(kept));
+  for (const int id : out.vertexIds) {
+    const double* p = _xyz.data() + 3 * static_cast<std::size_t>(id - 1);
+    out.coordinates.insert(out.coordinates.end(), p, p + 3);
+  }
+  out.corners.reserve(3 * out.triangleIds.size());
+  for (const int id : out.triangleIds) {
+    for (int k = 0; k < 3; ++k) {
+      out.corners.push_back(newIndex[static_cast<std::size_t>(
+          _corner[3 * static_cast<std::size_t>(id - 1) + k] - 1)]);
+    }
+  }
+  return out;
+}
+
+std::uint64_t VexCldIndexedMesh::GetMemoryBytes() const {
+  return _xyz.capacity() * sizeof(double) + _corner.capacity() * sizeof(int) +
+         _neighbour.capacity() * sizeof(int) + _nextCorner.capacity() * sizeof(int) +
+         _head.capacity() * sizeof(int) + _tail.capacity() * sizeof(int) +
+         _triangleFlags.capacity() + _orientation.capacity() + _vertexActive.capacity();
+}
+
+unsigned char VexCldIndexedMesh::IsOriented() {
+  const int* corner = _corner.data();
+  const int* neighbour = _neighbour.data();
+  for (int i = 0; i < _triangleCount; ++i) {
+    if ((_triangleFlags[static_cast<std::size_t>(i)] & kValid) == 0) continue;
+    const int t = i + 1;
+    for (int k = 0; k < 3; ++k) {
+      const int c = 3 * i + k;
+      const int u = neighbour[c];
+      if (u <= t) continue;  // each pair from its lower id, as the cleaner examines it
+      const int ub = 3 * (u - 1);
+      int j = 0;
+      while (j < 3 && neighbour[ub + j] != t) ++j;
+      if (j == 3) continue;  // cannot happen: links are symmetric
+      const bool sameDirection = corner[c] == corner[ub + j];
+      const bool bytesEqual = _orientation[static_cast<std::size_t>(i)] ==
+                              _orientation[static_cast<std::size_t>(u - 1)];
+      if (sameDirection == bytesEqual) return 0;
+    }
+  }
+  return 1;
+}
+
+// ---- Vertices ---------------------------------------------------------------------------------
+
+int VexCldIndexedMesh::GetVertexCount() { return _vertexCount; }
+
+void VexCldIndexedMesh::AddVertex(const double xyz[3], int& newVertex) {
+  if (_vertexCount >= kMaxVertexCount) {
+    throw std::length_error("VexCldIndexedMesh::AddVertex: vertex count at its limit " +
+                            Str(kMaxVertexCount));
+  }
+  Room(_xyz, 3);
+  Room(_head, 1);
+  Room(_tail, 1);
+  Room(_vertexActive, 1);
+  // Nothing below throws: the mesh gains the vertex whole or not at all.
+  _xyz.insert(_xyz.end(), xyz, xyz + 3);
+  _head.push_back(-1);
+  _tail.push_back(-1);
+  _vertexActive.push_back(1);
+  newVertex = ++_vertexCount;
+}
+
+unsigned char VexCldIndexedMesh::IsActiveVertex(int v) {
+  const unsigned i = static_cast<unsigned>(v) - 1u;
+  return i < static_cast<unsigned>(_vertexCount) && _vertexActive[i] != 0;
+}
+
+void VexCldIndexedMesh::GetVertexCoordinates(int v, double xyz[3]) {
+  const unsigned i = static_cast<unsigned>(v) - 1u;
+  if (i >= static_cast<unsigned>(_vertexCount)) {
+    xyz[0] = xyz[1] = xyz[2] = 0.0;
+    return;
+  }
+  const double* p = _xyz.data() + 3 * static_cast<std::size_t>(i);
+  xyz[0] = p[0];
+  xyz[1] = p[1];
+  xyz[2] = p[2];
+}
+
+// ---- Forwarded queries ------------------------------------------------------------------------
+
+std::vector<int> VexCldIndexedMesh::CollectEdges(int kind, unsigned char activeOnly) const {
+  const int* corner = _corner.data();
+  const int* next = _nextCorner.data();
+  std::vector<int> out;
+  std::vector<std::uint64_t> keys;  // (other end, triangle index)
+  keys.reserve(64);
+  for (int a = 0; a < _vertexCount; ++a) {
+    if (activeOnly != 0 && _vertexActive[static_cast<std::size_t>(a)] == 0) continue;
+    const int aId = a + 1;
+    keys.clear();
+    for (int c = _head[static_cast<std::size_t>(a)]; c >= 0; c = next[c]) {
+      const int t = TriangleOf(c);
+      if (activeOnly != 0 && (_triangleFlags[static_cast<std::size_t>(t)] & kActive) == 0) continue;
+      const int bn = corner[NextCorner(c)];
+      const int bp = corner[PrevCorner(c)];
+      if (bn > aId && (activeOnly == 0 || _vertexActive[static_cast<std::size_t>(bn - 1)] != 0)) {
+        keys.push_back(Key(bn, t));
+      }
+      if (bp > aId && (activeOnly == 0 || _vertexActive[static_cast<std::size_t>(bp - 1)] != 0)) {
+        keys.push_back(Key(bp, t));
+      }
+    }
+    SortKeys(keys);
+    const std::size_t count = keys.size();
+    for (std::size_t i = 0; i < count;) {
+      std::size_t j = i + 1;
+      const int b = KeyOther(keys[i]);
+      while (j < count && KeyOther(keys[j]) == b) ++j;
+      const std::size_t uses = j - i;
+      // A folded triangle (a, b, a) uses its edge twice and alone: free, not non-manifold.
+      const bool isFree = uses == 1 || (uses == 2 && keys[i] == keys[i + 1]);
+      if (kind == 0 ? isFree : uses >= 3) {
+        out.push_back(aId);
+        out.push_back(b);
+      }
+      i = j;
+    }
+  }
+  return out;
+}
+
+unsigned char VexCldIndexedMesh::GetFreeEdges(int& count, int*& list, unsigned char activeOnly) {
+  return HandOut(CollectEdges(0, activeOnly), count, list);
+}
+
+unsigned char VexCldIndexedMesh::GetNonManifoldEdges(int& count, int*& list,
+                                                     unsigned char activeOnly) {
+  return HandOut(CollectEdges(1, activeOnly), count, list);
+}
+
+unsigned char VexCldIndexedMesh::GetFreeVertices(int& count, int*& list, unsigned char activeOnly) {
+  std::vector<int> ids;
+  {
+    const std::vector<int> edges = CollectEdges(0, activeOnly);
+    std::vector<std::uint8_t> onFreeEdge(static_cast<std::size_t>(_vertexCount), 0);
+    for (const int v : edges) onFreeEdge[static_cast<std::size_t>(v - 1)] = 1;
+    for (int v = 0; v < _vertexCount; ++v) {
+      if (onFreeEdge[static_cast<std::size_t>(v)] != 0) ids.push_back(v + 1);
+    }
+  }
+  return HandOut(ids, count, list);
+}
+
+unsigned char VexCldIndexedMesh::GetNonReferencedVertices(int& count, int*& list,
+                                                          unsigned char activeOnly) {
+  std::vector<int> ids;
+  const int* next = _nextCorner.data();
+  for (int v = 0; v < _vertexCount; ++v) {
+    const int first = _head[static_cast<std::size_t>(v)];
+    bool referenced = first >= 0;
+    if (activeOnly != 0) {
+      if (_vertexActive[static_cast<std::size_t>(v)] == 0) continue;
+      referenced = false;
+      for (int c = first; c >= 0 && !referenced; c = next[c]) {
+        referenced = (_triangleFlags[static_cast<std::size_t>(TriangleOf(c))] & kActive) != 0;
+      }
+    }
+    if (!referenced) ids.push_back(v + 1);
+  }
+  return HandOut(ids, count, list);
+}
+
+// ---- Triangles --------------------------------------------------------------------------------
+
+int VexCldIndexedMesh::GetTriangleCount() { return _triangleCount; }
+
+unsigned char VexCldIndexedMesh::IsActiveTriangle(int t) {
+  const unsigned i = static_cast<unsigned>(t) - 1u;
+  return i < static_cast<unsigned>(_triangleCount) &&
+         (_triangleFlags[i] & (kValid | kActive)) == (kValid | kActive);
+}
+
+unsigned char VexCldIndexedMesh::IsValidTriangle(int t) {
+  const unsigned i = static_cast<unsigned>(t) - 1u;
+  return i < static_cast<unsigned>(_triangleCount) && (_triangleFlags[i] & kValid) != 0;
+}
+
+void VexCldIndexedMesh::GetTriangle(int t, int vertices[3], int neighbours[3],
+                                    unsigned char& orientation) {
+  const unsigned i = static_cast<unsigned>(t) - 1u;
+  if (i >= static_cast<unsigned>(_triangleCount)) {
+    vertices[0] = vertices[1] = vertices[2] = 0;
+    neighbours[0] = neighbours[1] = neighbours[2] = 0;
+    orientation = 0;
+    return;
+  }
+  // A removed triangle holds zero corners, zero slots and byte 0: no branch needed.
+  const std::size_t base = 3 * static_cast<std::size_t>(i);
+  const int* c = _corner.data() + base;
+  const int* n = _neighbour.data() + base;
+  vertices[0] = c[0];
+  vertices[1] = c[1];
+  vertices[2] = c[2];
+  neighbours[0] = n[0];
+  neighbours[1] = n[1];
+  neighbours[2] = n[2];
+  orientation = _orientation[i];
+}
+
+int VexCldIndexedMesh::GetVertexTriangles(int v, int*& triangles) {
+  triangles = nullptr;
+  const unsigned i = static_cast<unsigned>(v) - 1u;
+  if (i >= static_cast<unsigned>(_vertexCount)) return 0;
+  const int* next = _nextCorner.data();
+  const int first = _head[i];
+  // Sorted corners: the corners of one triangle are adjacent, so a repeat is the last id.
+  int count = 0;
+  int last = -1;
+  for (int c = first; c >= 0; c = next[c]) {
+    const int t = TriangleOf(c);
+    count += t != last;
+    last = t;
+  }
+  if (count == 0) return 0;
+  int* out = new int[static_cast<std::size_t>(count)];
+  int n = 0;
+  last = -1;
+  for (int c = first; c >= 0; c = next[c]) {
+    const int t = TriangleOf(c);
+    if (t != last) out[n++] = t + 1;
+    last = t;
+  }
+  triangles = out;
+  return count;
+}
+
+void VexCldIndexedMesh::SetTriangle(int t, const int vertices[3]) {
+  if (t < 1 || t > _triangleCount) {
+    Refuse("SetTriangle: triangle " + Str(t) + " is outside 1.." + Str(_triangleCount));
+  }
+  const std::size_t i = static_cast<std::size_t>(t - 1);
+  if ((_triangleFlags[i] & kValid) == 0) {
+    Refuse("SetTriangle: triangle " + Str(t) + " has been removed");
+  }
+  for (int k = 0; k < 3; ++k) {
+    if (vertices[k] < 1 || vertices[k] > _vertexCount) {
+      Refuse("SetTriangle: triangle " + Str(t) + " corner " + Str(k) + " = vertex " +
+             Str(vertices[k]) + ", outside 1.." + Str(_vertexCount));
+    }
+  }
+  const int base = 3 * (t - 1);
+  int oldCorners[3];
+  int newCorners[3];
+  for (int k = 0; k < 3; ++k) {
+    oldCorners[k] = _corner[static_cast<std::size_t>(base + k)];
+    newCorners[k] = vertices[k];
+  }
+  if (oldCorners[0] == newCorners[0] && oldCorners[1] == newCorners[1] &&
+      oldCorners[2] == newCorners[2]) {
+    return;  // same corners: the links are already exact
+  }
+  // Nothing below throws or allocates.
+  for (int k = 0; k < 3; ++k) {
+    if (oldCorners[k] == newCorners[k]) continue;  // the corner stays in its vertex's list
+    ListRemove(oldCorners[k] - 1, base + k);
+    _corner[static_cast<std::size_t>(base + k)] = newCorners[k];
+    ListInsert(newCorners[k] - 1, base + k);
+  }
+  for (int k = 0; k < 3; ++k) _neighbour[static_cast<std::size_t>(base + k)] = 0;
+  RematchEdges(oldCorners, newCorners);
+}
+
+void VexCldIndexedMesh::RemoveTriangle(int t) {
+  const unsigned i = static_cast<unsigned>(t) - 1u;
+  if (i >= static_cast<unsigned>(_triangleCount) || (_triangleFlags[i] & kValid) == 0) return;
+  const int base = 3 * static_cast<int>(i);
+  int oldCorners[3];
+  for (int k = 0; k < 3; ++k) {
+    oldCorners[k] = _corner[static_cast<std::size_t>(base + k)];
+    ListRemove(oldCorners[k] - 1, base + k);
+    _corner[static_cast<std::size_t>(base + k)] = 0;
+    _neighbour[static_cast<std::size_t>(base + k)] = 0;
+  }
+  _triangleFlags[i] = static_cast<std::uint8_t>(_triangleFlags[i] & ~kValid);
+  _orientation[i] = 0;
+  --_liveCount;
+  const int gone[3] = {0, 0, 0};
+  RematchEdges(oldCorners, gone);
+}

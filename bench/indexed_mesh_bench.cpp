@@ -1,0 +1,114 @@
+// VexCldIndexedMesh: build time and memory per triangle, and the two hot reads.
+//
+// Counters:
+//   ns_per_triangle     wall time of one construction divided by the triangle count
+//   bytes_per_triangle  GetMemoryBytes() divided by the triangle count (the budget is 64)
+#include <VexCldIndexedMesh.h>
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <vector>
+
+#include "generated_meshes.h"
+
+namespace {
+
+using vexcld::testing::GeneratedMesh;
+
+const GeneratedMesh& Torus(int triangles) {
+  static const GeneratedMesh small = vexcld::testing::MakeTorus(100000);
+  static const GeneratedMesh large = vexcld::testing::MakeTorus(2000000);
+  return triangles <= 100000 ? small : large;
+}
+
+// A fan of n triangles around one vertex: (0, i, i + 1), the high-valence worst case.
+const GeneratedMesh& Fan() {
+  static const GeneratedMesh fan = [] {
+    const int n = 1000000;
+    GeneratedMesh m;
+    for (int i = 0; i <= n + 1; ++i)
+      m.coordinates.insert(m.coordinates.end(), {double(i), 1.0, 0.0});
+    for (int i = 1; i <= n; ++i) m.corners.insert(m.corners.end(), {0, i, i + 1});
+    return m;
+  }();
+  return fan;
+}
+
+void Build(benchmark::State& state, const GeneratedMesh& mesh) {
+  const double triangles = mesh.TriangleCount();
+  double seconds = 0.0;
+  std::uint64_t bytes = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    // The pointer form: the copy of the host's arrays is part of the build.
+    VexCldIndexedMesh built(mesh.coordinates.data(), mesh.VertexCount(), mesh.corners.data(),
+                            mesh.TriangleCount());
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    bytes = built.GetMemoryBytes();
+    benchmark::DoNotOptimize(bytes);
+  }  // the destruction is timed by the framework, not in ns_per_triangle
+  state.counters["ns_per_triangle"] =
+      seconds * 1e9 / (triangles * static_cast<double>(state.iterations()));
+  state.counters["bytes_per_triangle"] = static_cast<double>(bytes) / triangles;
+  state.counters["triangles"] = triangles;
+}
+
+void BM_BuildTorus(benchmark::State& state) {
+  Build(state, Torus(static_cast<int>(state.range(0))));
+}
+BENCHMARK(BM_BuildTorus)->Arg(100000)->Arg(2000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_BuildFan(benchmark::State& state) { Build(state, Fan()); }
+BENCHMARK(BM_BuildFan)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_GetTriangle(benchmark::State& state) {
+  const GeneratedMesh& torus = Torus(100000);
+  VexCldIndexedMesh mesh(torus.coordinates, torus.corners);
+  VexCldMeshCleaner::T_Mesh& base = mesh;  // called through the interface, as the cleaner does
+  const int count = base.GetTriangleCount();
+  int t = 0;
+  for (auto _ : state) {
+    int v[3], n[3];
+    unsigned char o;
+    t = t == count ? 1 : t + 1;
+    base.GetTriangle(t, v, n, o);
+    benchmark::DoNotOptimize(v);
+    benchmark::DoNotOptimize(n);
+  }
+}
+BENCHMARK(BM_GetTriangle);
+
+void BM_GetVertexTriangles(benchmark::State& state) {
+  const GeneratedMesh& torus = Torus(100000);
+  VexCldIndexedMesh mesh(torus.coordinates, torus.corners);
+  VexCldMeshCleaner::T_Mesh& base = mesh;
+  const int count = base.GetVertexCount();
+  int v = 0;
+  for (auto _ : state) {
+    v = v == count ? 1 : v + 1;
+    int* list = nullptr;
+    benchmark::DoNotOptimize(base.GetVertexTriangles(v, list));
+    delete[] list;
+  }
+}
+BENCHMARK(BM_GetVertexTriangles);
+
+// One SetTriangle that moves a corner and back: two local re-matches.
+void BM_SetTriangle(benchmark::State& state) {
+  const GeneratedMesh& torus = Torus(100000);
+  VexCldIndexedMesh mesh(torus.coordinates, torus.corners);
+  const int count = mesh.GetTriangleCount();
+  int t = 0;
+  for (auto _ : state) {
+    t = t == count ? 1 : t + 1;
+    int v[3], n[3];
+    unsigned char o;
+    mesh.GetTriangle(t, v, n, o);
+    const int moved[3] = {v[0], v[1], v[0] == 1 ? 2 : 1};
+    mesh.SetTriangle(t, moved);
+    mesh.SetTriangle(t, v);
+  }
+}
+BENCHMARK(BM_SetTriangle);
+
+}  // namespace
