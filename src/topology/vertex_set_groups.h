@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <memory>
 #include <vector>
 
 #include "edge_index.h"
@@ -57,22 +58,23 @@ class VexCldVertexSetGroups {
     }
     const std::size_t slots = static_cast<std::size_t>(count) + 1u;
     _head.assign(slots, kPassedOver);
-    std::vector<int> sorted(slots * 3u);  // sorted corner ids of the triangles with a head
+    // Sorted corner ids of the triangles with a head; only those entries are ever read.
+    const std::unique_ptr<int[]> sorted(new int[slots * 3u]);
     int maxLow = 0;
     ForEachIndexableTriangle(mesh, activeOnly, count, limit, [&](int t, int* v) {
       if (v[0] == v[1] || v[1] == v[2] || v[2] == v[0]) {
         _head[static_cast<std::size_t>(t)] = kRepeatedVertex;
         return;
       }
-      if (v[0] > v[1]) std::swap(v[0], v[1]);
-      if (v[1] > v[2]) std::swap(v[1], v[2]);
-      if (v[0] > v[1]) std::swap(v[0], v[1]);
+      // Branch-free sort of three distinct ids: the middle one is what min and max leave.
+      const int low = std::min(std::min(v[0], v[1]), v[2]);
+      const int high = std::max(std::max(v[0], v[1]), v[2]);
       int* s = &sorted[static_cast<std::size_t>(t) * 3u];
-      s[0] = v[0];
-      s[1] = v[1];
-      s[2] = v[2];
+      s[0] = low;
+      s[1] = v[0] ^ v[1] ^ v[2] ^ low ^ high;
+      s[2] = high;
       _head[static_cast<std::size_t>(t)] = t;
-      maxLow = v[0] > maxLow ? v[0] : maxLow;
+      maxLow = low > maxLow ? low : maxLow;
     });
 
     // Counting sort by smallest id. start[a] ends as the first position of bucket a; the
@@ -86,7 +88,7 @@ class VexCldVertexSetGroups {
       }
     }
     for (std::size_t a = 1; a < start.size(); ++a) start[a] += start[a - 1];
-    std::vector<int> order(static_cast<std::size_t>(grouped));
+    const std::unique_ptr<int[]> order(new int[static_cast<std::size_t>(grouped) + 1u]);
     for (int t = count; t >= 1; --t) {
       if (_head[static_cast<std::size_t>(t)] > 0) {
         const std::size_t a = static_cast<std::size_t>(sorted[static_cast<std::size_t>(t) * 3u]);
@@ -100,16 +102,15 @@ class VexCldVertexSetGroups {
       const std::size_t end = static_cast<std::size_t>(start[a + 1]);
       if (end - begin < 2) continue;
       if (end - begin <= kDirectBucket) {
-        MatchDirect(sorted, order, begin, end);
+        MatchDirect(sorted.get(), order.get(), begin, end);
       } else {
-        MatchSorted(sorted, order, begin, end, scratch);
+        MatchSorted(sorted.get(), order.get(), begin, end, scratch);
       }
     }
   }
 
   // Each triangle takes the head of the first earlier triangle of the bucket with its ids.
-  void MatchDirect(const std::vector<int>& sorted, const std::vector<int>& order,
-                   std::size_t begin, std::size_t end) {
+  void MatchDirect(const int* sorted, const int* order, std::size_t begin, std::size_t end) {
     for (std::size_t j = begin + 1; j < end; ++j) {
       const std::size_t tj = static_cast<std::size_t>(order[j]);
       const int* sj = &sorted[tj * 3u];
@@ -125,8 +126,8 @@ class VexCldVertexSetGroups {
   }
 
   // Sorted by the two larger ids, then triangle id: each run's first triangle is its head.
-  void MatchSorted(const std::vector<int>& sorted, const std::vector<int>& order,
-                   std::size_t begin, std::size_t end, std::vector<Keyed>& scratch) {
+  void MatchSorted(const int* sorted, const int* order, std::size_t begin, std::size_t end,
+                   std::vector<Keyed>& scratch) {
     scratch.clear();
     for (std::size_t i = begin; i < end; ++i) {
       const int t = order[i];
