@@ -50,8 +50,8 @@ class VexCldVertexSetGroups {
   };
 
   void Build(Mesh& mesh, unsigned char activeOnly) {
-    const int count = mesh.GetTriangleCount();
     const int limit = IndexedVertexLimit(mesh);
+    const int count = mesh.GetTriangleCount();
     if (count < 1) {
       _head.assign(1, kPassedOver);
       return;
