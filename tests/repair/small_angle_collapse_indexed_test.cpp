@@ -1,0 +1,246 @@
+// The collapses over VexCldIndexedMesh: the same edits as over the hand mesh, a degenerate
+// region of a million triangles, and a torus with injected needles and caps cleaned by
+// GetSmallAnglesTriangles then CollapseSmallAngles.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <VexCldIndexedMesh.h>
+#include <VexCldMeshCleaner>
+
+#include "cleaner_test_access.h"
+#include "generated_meshes.h"
+#include "hand_mesh.h"
+
+namespace {
+
+using Access = VexCldMeshCleanerTestAccess;
+using vexcld::testing::GeneratedMesh;
+
+// Forwards every operation to an inner mesh and logs the edits as HandMesh logs them.
+class RecordingMesh : public VexCldMeshCleaner::T_Mesh {
+ public:
+  explicit RecordingMesh(VexCldMeshCleaner::T_Mesh& inner) : inner_(inner) {}
+  std::vector<std::string> edits;
+
+  unsigned char IsOriented() override { return inner_.IsOriented(); }
+  int GetVertexCount() override { return inner_.GetVertexCount(); }
+  void AddVertex(const double xyz[3], int& newVertex) override {
+    inner_.AddVertex(xyz, newVertex);
+    char line[160];
+    std::snprintf(line, sizeof line, "AddVertex %g %g %g -> %d", xyz[0], xyz[1], xyz[2], newVertex);
+    edits.emplace_back(line);
+  }
+  unsigned char IsActiveVertex(int v) override { return inner_.IsActiveVertex(v); }
+  unsigned char GetFreeVertices(int& count, int*& list, unsigned char a) override {
+    return inner_.GetFreeVertices(count, list, a);
+  }
+  unsigned char GetNonReferencedVertices(int& count, int*& list, unsigned char a) override {
+    return inner_.GetNonReferencedVertices(count, list, a);
+  }
+  void GetVertexCoordinates(int v, double xyz[3]) override { inner_.GetVertexCoordinates(v, xyz); }
+  unsigned char GetNonManifoldEdges(int& count, int*& list, unsigned char a) override {
+    return inner_.GetNonManifoldEdges(count, list, a);
+  }
+  unsigned char GetFreeEdges(int& count, int*& list, unsigned char a) override {
+    return inner_.GetFreeEdges(count, list, a);
+  }
+  int GetTriangleCount() override { return inner_.GetTriangleCount(); }
+  unsigned char IsActiveTriangle(int t) override { return inner_.IsActiveTriangle(t); }
+  unsigned char IsValidTriangle(int t) override { return inner_.IsValidTriangle(t); }
+  void GetTriangle(int t, int v[3], int n[3], unsigned char& o) override {
+    inner_.GetTriangle(t, v, n, o);
+  }
+  int GetVertexTriangles(int v, int*& list) override { return inner_.GetVertexTriangles(v, list); }
+  void SetTriangle(int t, const int v[3]) override {
+    char line[160];
+    std::snprintf(line, sizeof line, "SetTriangle %d: %d %d %d", t, v[0], v[1], v[2]);
+    edits.emplace_back(line);
+    inner_.SetTriangle(t, v);
+  }
+  void RemoveTriangle(int t) override {
+    edits.push_back("RemoveTriangle " + std::to_string(t));
+    inner_.RemoveTriangle(t);
+  }
+
+ private:
+  VexCldMeshCleaner::T_Mesh& inner_;
+};
+
+VexCldIndexedMesh Indexed(const GeneratedMesh& m) { return VexCldIndexedMesh(m.coordinates, m.corners); }
+
+// Live triangles left with zero area, and those that name one vertex twice.
+struct Leftovers {
+  int zeroArea = 0;
+  int repeated = 0;
+};
+
+Leftovers CountLeftovers(VexCldMeshCleaner::T_Mesh& mesh) {
+  Leftovers left;
+  for (int t = 1; t <= mesh.GetTriangleCount(); ++t) {
+    if (!mesh.IsValidTriangle(t)) continue;
+    int v[3], n[3];
+    unsigned char o = 0;
+    mesh.GetTriangle(t, v, n, o);
+    if (v[0] == v[1] || v[1] == v[2] || v[0] == v[2]) ++left.repeated;
+    double p[3][3];
+    for (int k = 0; k < 3; ++k) mesh.GetVertexCoordinates(v[k], p[k]);
+    const double u[3] = {p[1][0] - p[0][0], p[1][1] - p[0][1], p[1][2] - p[0][2]};
+    const double w[3] = {p[2][0] - p[0][0], p[2][1] - p[0][1], p[2][2] - p[0][2]};
+    const double x = u[1] * w[2] - u[2] * w[1], y = u[2] * w[0] - u[0] * w[2],
+                 z = u[0] * w[1] - u[1] * w[0];
+    if (x * x + y * y + z * z <= 0.0) ++left.zeroArea;
+  }
+  return left;
+}
+
+// Random small meshes over a 3 x 3 x 2 lattice: zero-area triangles, repeated ids and
+// nested collapses are common. Every triangle is listed, and the two meshes must receive
+// the same edits in the same order; the indexed mesh must stay consistent throughout.
+TEST(CollapseOverIndexedMesh, SameEditsAsOverTheHandMesh) {
+  std::mt19937 random(11);
+  int nested = 0;
+  for (int round = 0; round < 300; ++round) {
+    std::uniform_int_distribution<int> coordinate(0, 2);
+    const int vertices = 5 + round % 6;
+    GeneratedMesh m;
+    std::vector<std::array<double, 3>> points;
+    for (int v = 0; v < vertices; ++v) {
+      const std::array<double, 3> p = {double(coordinate(random)), double(coordinate(random)),
+                                       double(coordinate(random) % 2)};
+      points.push_back(p);
+      m.coordinates.insert(m.coordinates.end(), p.begin(), p.end());
+    }
+    std::uniform_int_distribution<int> pick(1, vertices);
+    std::vector<std::array<int, 3>> corners;
+    for (int t = 0; t < 4 + round % 10; ++t) {
+      corners.push_back({pick(random), pick(random), pick(random)});
+      for (const int c : corners.back()) m.corners.push_back(c - 1);
+    }
+    HandMesh hand(points, corners);
+    VexCldIndexedMesh indexed = Indexed(m);
+    RecordingMesh recorded(indexed);
+    VexCldMeshCleaner onHand(&hand);
+    VexCldMeshCleaner onIndexed(&recorded);
+    std::vector<int> all;
+    for (int t = 1; t <= static_cast<int>(corners.size()); ++t) all.push_back(t);
+    int* ids = all.data();
+    EXPECT_EQ(onHand.CollapseSmallAngles(static_cast<int>(all.size()), ids),
+              onIndexed.CollapseSmallAngles(static_cast<int>(all.size()), ids));
+    // Then a direct collapse of each kind on what is left.
+    const int va = pick(random), vb = pick(random);
+    Access::EdgeCollapse(onHand, va, vb);
+    Access::EdgeCollapse(onIndexed, va, vb);
+    Access::VertexCollapse(onHand, vb);
+    Access::VertexCollapse(onIndexed, vb);
+    ASSERT_EQ(hand.edits, recorded.edits) << "round " << round;
+    int added = 0;
+    for (const std::string& e : hand.edits) added += e.rfind("AddVertex", 0) == 0;
+    nested += added > 1;
+  }
+  EXPECT_GT(nested, 20);
+}
+
+// A closed tube of `rings` rings of four vertices, two triangles per quad, flattened onto
+// the x axis: every triangle has zero area and no free edge. Vertex (i, j) lies at
+// x = i + 0.225 j, so no two vertices coincide.
+GeneratedMesh FlatTube(int rings) {
+  constexpr int kAround = 4;
+  GeneratedMesh m;
+  for (int i = 0; i < rings; ++i) {
+    for (int j = 0; j < kAround; ++j) m.coordinates.insert(m.coordinates.end(), {i + 0.225 * j, 0.0, 0.0});
+  }
+  for (int i = 0; i < rings; ++i) {
+    const int i1 = (i + 1) % rings;
+    for (int j = 0; j < kAround; ++j) {
+      const int j1 = (j + 1) % kAround;
+      const int a = i * kAround + j, b = i1 * kAround + j, c = i1 * kAround + j1, d = i * kAround + j1;
+      m.corners.insert(m.corners.end(), {a, b, c, a, c, d});
+    }
+  }
+  return m;
+}
+
+// A million zero-area triangles: each collapse leaves zero-area triangles next to it, so
+// the nesting runs along the whole tube (some hundred thousand levels deep), far beyond
+// what the call stack would hold.
+TEST(CollapseOverIndexedMesh, MillionTriangleDegenerateRegion) {
+  const GeneratedMesh m = FlatTube(125000);
+  ASSERT_EQ(m.TriangleCount(), 1000000);
+  VexCldIndexedMesh mesh = Indexed(m);
+  VexCldMeshCleaner cleaner(&mesh);
+  int* ids = nullptr;
+  const int count = cleaner.GetSmallAnglesTriangles(1.0, ids, 0);
+  ASSERT_EQ(count, m.TriangleCount());
+  EXPECT_EQ(cleaner.CollapseSmallAngles(count, ids), 1);
+  delete[] ids;
+  // Nothing of the region can stay: every triangle left would have zero area.
+  EXPECT_EQ(mesh.GetLiveTriangleCount(), 0);
+}
+
+// Injects defects into quads of a torus made by MakeTorus, whose quad q holds triangles
+// 2q = (a, b, c) and 2q + 1 = (a, c, d). A needle pair: the diagonal a-c is split at p very
+// near a, giving the needles (a, b, p) and (a, p, d) next to (p, b, c) and (p, c, d). A cap:
+// q just inside (a, b, c) over the middle of a-b gives the cap (a, b, q) next to
+// (b, c, q) and (c, a, q).
+void InjectNeedlesAndCaps(GeneratedMesh& m, int every) {
+  auto point = [&m](int v) {
+    return std::array<double, 3>{m.coordinates[3 * size_t(v)], m.coordinates[3 * size_t(v) + 1],
+                                 m.coordinates[3 * size_t(v) + 2]};
+  };
+  auto add = [&m](const std::array<double, 3>& p) {
+    m.coordinates.insert(m.coordinates.end(), p.begin(), p.end());
+    return m.VertexCount() - 1;
+  };
+  auto set = [&m](int t, int x, int y, int z) {
+    m.corners[3 * size_t(t)] = x, m.corners[3 * size_t(t) + 1] = y, m.corners[3 * size_t(t) + 2] = z;
+  };
+  const int quads = m.TriangleCount() / 2;
+  for (int q = 0, k = 0; q < quads; q += every, ++k) {
+    const int a = m.corners[6 * size_t(q)], b = m.corners[6 * size_t(q) + 1],
+              c = m.corners[6 * size_t(q) + 2], d = m.corners[6 * size_t(q) + 5];
+    const auto pa = point(a), pb = point(b), pc = point(c);
+    std::array<double, 3> p{};
+    if (k % 2 == 0) {
+      for (int x = 0; x < 3; ++x) p[size_t(x)] = pa[size_t(x)] + 0.01 * (pc[size_t(x)] - pa[size_t(x)]);
+      const int n = add(p);
+      set(2 * q, a, b, n);
+      set(2 * q + 1, a, n, d);
+      m.corners.insert(m.corners.end(), {n, b, c, n, c, d});
+    } else {
+      for (int x = 0; x < 3; ++x) {
+        const double mid = 0.5 * (pa[size_t(x)] + pb[size_t(x)]);
+        p[size_t(x)] = mid + 0.01 * (pc[size_t(x)] - mid);
+      }
+      const int n = add(p);
+      set(2 * q, a, b, n);
+      m.corners.insert(m.corners.end(), {b, c, n, c, a, n});
+    }
+  }
+}
+
+// The road a host takes: list the small angles, collapse them. The listed triangles are
+// the injected needles and caps; what the collapse leaves must have neither zero area nor
+// a repeated vertex.
+TEST(CollapseOverIndexedMesh, InjectedNeedlesAndCapsAreCleaned) {
+  GeneratedMesh m = vexcld::testing::MakeTorus(20000);
+  InjectNeedlesAndCaps(m, 13);
+  const int injected = (m.TriangleCount() - 20000) / 2;  // one needle pair or cap each
+  VexCldIndexedMesh mesh = Indexed(m);
+  VexCldMeshCleaner cleaner(&mesh);
+  int* ids = nullptr;
+  const int count = cleaner.GetSmallAnglesTriangles(5.0, ids, 0);
+  const int needles = (injected + 1) / 2 * 2, caps = injected / 2;
+  EXPECT_EQ(count, needles + caps);
+  EXPECT_EQ(cleaner.CollapseSmallAngles(count, ids), 1);
+  const Leftovers left = CountLeftovers(mesh);
+  EXPECT_EQ(left.zeroArea, 0);
+  EXPECT_EQ(left.repeated, 0);
+  EXPECT_EQ(cleaner.GetSmallAnglesTriangles(5.0, ids, 0), 0);  // releases the first list
+}
+
+}  // namespace
