@@ -1,0 +1,24 @@
+// Output files that appear whole or not at all: the mesh is written to a temporary file in
+// the target's directory and renamed into place; the temporary file is removed on any
+// failure and when the process is interrupted by a signal.
+#ifndef VEXCLD_TOOLS_ATOMIC_OUTPUT_H
+#define VEXCLD_TOOLS_ATOMIC_OUTPUT_H
+
+#include <string>
+
+#include "VexCldMeshIO.h"
+
+namespace vexcld::tool {
+
+// Checks before any work is done: a known extension (usage error otherwise), a target that
+// is not the input itself (usage error), and no existing file unless force is set (output
+// error).
+void CheckOutputTarget(const std::string& input, const std::string& output, bool force);
+
+// Writes mesh to output atomically. Without force an existing file is never replaced, also
+// when it appears while the mesh is being written. Throws VexCldToolError (output).
+void WriteMeshAtomically(const std::string& output, const io::MeshData& mesh, bool force);
+
+}  // namespace vexcld::tool
+
+#endif

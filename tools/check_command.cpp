@@ -1,0 +1,25 @@
+// vexcld check: every diagnostic over one mesh file, as a table or as JSON.
+#include <cstdio>
+
+#include "diagnostics.h"
+
+namespace vexcld::tool {
+
+int RunCheck(const VexCldToolCheckOptions& options) {
+  VexCldToolProgress progress(!options.quiet);
+  VexCldToolReport report;
+  report.file = options.input;
+  std::unique_ptr<VexCldIndexedMesh> mesh = LoadMesh(options.input, progress, report);
+  RunDiagnostics(*mesh, options.settings, progress, report);
+  mesh.reset();
+
+  if (options.json) {
+    std::printf("%s\n", ReportToJson(report).dump(2).c_str());
+  } else {
+    PrintReport(report, stdout);
+  }
+  if (std::fflush(stdout) != 0) return kExitOutput;
+  return options.failOnDefects && HasDefects(report) ? kExitDefects : kExitSuccess;
+}
+
+}  // namespace vexcld::tool

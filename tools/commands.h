@@ -1,0 +1,76 @@
+// The subcommands of vexcld, their settings and the error that carries an exit code.
+#ifndef VEXCLD_TOOLS_COMMANDS_H
+#define VEXCLD_TOOLS_COMMANDS_H
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+namespace vexcld::tool {
+
+// Exit codes of the command.
+enum ExitCode : int {
+  kExitSuccess = 0,
+  kExitDefects = 1,    // check --fail-on-defects found defects
+  kExitUsage = 2,      // bad arguments
+  kExitInput = 3,      // unreadable or malformed input
+  kExitOutput = 4,     // the output could not be written
+};
+
+// A failure the command reports as one line on stderr and an exit code.
+class VexCldToolError : public std::runtime_error {
+ public:
+  VexCldToolError(int exitCode, const std::string& message)
+      : std::runtime_error(message), _exitCode(exitCode) {}
+  int GetExitCode() const noexcept { return _exitCode; }
+
+ private:
+  int _exitCode;
+};
+
+// Settings shared by the commands that run the diagnostics.
+struct VexCldToolCheckSettings {
+  double angleDeg = 1.0;               // small-angle limit, degrees
+  std::optional<double> longEdge;      // long-edge limit, only when asked
+  bool activeOnly = false;
+  unsigned int jobs = 1;               // threads running the read-only diagnostics
+};
+
+struct VexCldToolCheckOptions {
+  std::string input;
+  VexCldToolCheckSettings settings;
+  bool json = false;
+  bool failOnDefects = false;
+  bool quiet = false;
+};
+
+struct VexCldToolCleanOptions {
+  std::string input;
+  std::string output;
+  std::optional<std::string> steps;    // comma-separated step names; default set otherwise
+  double angleDeg = 0.0;               // small-angle collapse limit; 0 takes zero-area only
+  std::optional<int> minZone;          // remove zones with fewer triangles
+  unsigned int jobs = 1;
+  bool json = false;
+  bool force = false;
+  bool quiet = false;
+};
+
+struct VexCldToolMarkOptions {
+  std::string input;
+  std::string output;
+  double angleDeg = 1.0;
+  std::optional<double> longEdge;
+  bool json = false;
+  bool force = false;
+  bool quiet = false;
+};
+
+// Each returns the exit code; failures are thrown as VexCldToolError.
+int RunCheck(const VexCldToolCheckOptions& options);
+int RunClean(const VexCldToolCleanOptions& options);
+int RunMark(const VexCldToolMarkOptions& options);
+
+}  // namespace vexcld::tool
+
+#endif

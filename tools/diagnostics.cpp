@@ -1,0 +1,179 @@
+// Runs the read-only queries of the cleaner over one mesh, on a pool of threads. Each
+// result array is released as soon as it has been counted, so that no copy of a result
+// outlives its count.
+#include "diagnostics.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <exception>
+#include <thread>
+
+#include <VexCldMeshCleaner>
+
+#include "mesh_input.h"
+
+namespace vexcld::tool {
+
+namespace {
+
+struct Outcome {
+  long long count = 0;
+  long long extra = 0;    // multi-layer: the length of one layer
+  double real = 0.0;      // the longest edge
+  double ms = 0.0;
+  std::exception_ptr error;
+};
+
+using ListQuery = int (VexCldMeshCleaner::*)(int*&, unsigned char);
+
+// The queries that hand back one list; the divisor turns ints into the counted unit (the
+// mesh gives edges as pairs of vertex ids).
+struct ListDiagnostic {
+  VexCldToolDiagnostic diagnostic;
+  ListQuery query;
+  int intsPerUnit;
+};
+
+const ListDiagnostic kListDiagnostics[] = {
+    {kFreeEdges, &VexCldMeshCleaner::GetFreeEdges, 2},
+    {kFreeVertices, &VexCldMeshCleaner::GetFreeVertices, 1},
+    {kNonManifoldEdges, &VexCldMeshCleaner::GetNonManifoldEdges, 2},
+    {kNonReferencedVertices, &VexCldMeshCleaner::GetNonReferencedVertices, 1},
+    {kConnectedZones, static_cast<ListQuery>(&VexCldMeshCleaner::GetConnectedZones), 1},
+    {kOrientedZones, &VexCldMeshCleaner::GetOrientedZones, 1},
+    {kNonOrientablePairs, &VexCldMeshCleaner::GetNonOrientableTriangles, 1},
+    {kDuplicatedTriangles, &VexCldMeshCleaner::GetDuplicatedTriangles, 1},
+    {kCorruptedTriangles, &VexCldMeshCleaner::GetCorruptedTriangles, 1},
+    {kNonManifoldVertices, &VexCldMeshCleaner::GetNonManifoldVertices, 1},
+    {kConfusedPoints, &VexCldMeshCleaner::GetConfusedPoints, 1},
+};
+
+Outcome Measure(VexCldMeshCleaner& cleaner, VexCldToolDiagnostic diagnostic,
+                const VexCldToolCheckSettings& settings) {
+  const unsigned char active = settings.activeOnly ? 1 : 0;
+  Outcome outcome;
+  VexCldToolResultArray list;
+  for (const ListDiagnostic& entry : kListDiagnostics) {
+    if (entry.diagnostic == diagnostic) {
+      outcome.count = (cleaner.*entry.query)(list.ids, active) / entry.intsPerUnit;
+      return outcome;
+    }
+  }
+  if (diagnostic == kMultiLayer) {
+    int length = 0;
+    outcome.count = cleaner.GetMultiLayerTriangles(length, list.ids, active);
+    outcome.extra = length;
+  } else if (diagnostic == kMaxEdgeLength) {
+    outcome.real = cleaner.GetMaxEdgeLength(active);
+  } else if (diagnostic == kSmallAngleTriangles) {
+    outcome.count = cleaner.GetSmallAnglesTriangles(settings.angleDeg, list.ids, active);
+  } else if (diagnostic == kLongEdgeTriangles) {
+    outcome.count = cleaner.GetLongEdgesTriangles(*settings.longEdge, list.ids, active);
+  }
+  return outcome;
+}
+
+// The order in which the pool takes the queries: the costly ones first, so that the last
+// thread to finish does not start a long query when the others are done.
+constexpr VexCldToolDiagnostic kScheduleOrder[] = {
+    kDuplicatedTriangles, kMultiLayer,         kConfusedPoints,    kNonManifoldVertices,
+    kOrientedZones,       kConnectedZones,     kNonOrientablePairs, kSmallAngleTriangles,
+    kLongEdgeTriangles,   kMaxEdgeLength,      kFreeEdges,          kNonManifoldEdges,
+    kFreeVertices,        kNonReferencedVertices, kCorruptedTriangles};
+
+}  // namespace
+
+const char* DiagnosticKey(VexCldToolDiagnostic diagnostic) {
+  static const char* const keys[kDiagnosticCount] = {
+      "free_edges",          "free_vertices",         "non_manifold_edges",
+      "non_referenced_vertices", "connected_zones",   "oriented_zones",
+      "non_orientable_pairs", "duplicated_triangles", "multi_layer",
+      "corrupted_triangles", "non_manifold_vertices", "confused_points",
+      "max_edge_length",     "small_angle_triangles", "long_edge_triangles"};
+  return keys[diagnostic];
+}
+
+double ElapsedMs(std::chrono::steady_clock::time_point start) {
+  const double ms =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+          .count();
+  return static_cast<double>(static_cast<long long>(ms * 1000.0 + 0.5)) / 1000.0;
+}
+
+std::unique_ptr<VexCldIndexedMesh> LoadMesh(const std::string& path, VexCldToolProgress& progress,
+                                            VexCldToolReport& report) {
+  progress.StartPhase("load", 2);
+  auto start = std::chrono::steady_clock::now();
+  io::MeshData data;
+  {
+    VexCldToolProgressStep step(progress, "load");
+    data = ReadInput(path);
+  }
+  report.format = io::FormatName(data.format);
+  report.timings.emplace_back("load", ElapsedMs(start));
+  start = std::chrono::steady_clock::now();
+  VexCldToolProgressStep step(progress, "build");
+  std::unique_ptr<VexCldIndexedMesh> mesh = BuildMesh(path, data);
+  report.timings.emplace_back("build", ElapsedMs(start));
+  return mesh;
+}
+
+void RunDiagnostics(VexCldIndexedMesh& mesh, const VexCldToolCheckSettings& settings,
+                    VexCldToolProgress& progress, VexCldToolReport& report) {
+  report.vertices = mesh.GetVertexCount();
+  report.triangles = mesh.GetLiveTriangleCount();
+  report.smallAngleLimitDeg = settings.angleDeg;
+  report.hasLongEdge = settings.longEdge.has_value();
+  report.longEdgeLimit = settings.longEdge.value_or(0.0);
+
+  std::vector<VexCldToolDiagnostic> schedule;
+  for (VexCldToolDiagnostic diagnostic : kScheduleOrder) {
+    if (diagnostic != kLongEdgeTriangles || report.hasLongEdge) schedule.push_back(diagnostic);
+  }
+  Outcome outcomes[kDiagnosticCount];
+  std::atomic<std::size_t> next{0};
+  auto work = [&] {
+    VexCldMeshCleaner cleaner(&mesh);
+    for (std::size_t i = next++; i < schedule.size(); i = next++) {
+      const VexCldToolDiagnostic diagnostic = schedule[i];
+      Outcome& outcome = outcomes[diagnostic];
+      const auto start = std::chrono::steady_clock::now();
+      try {
+        VexCldToolProgressStep step(progress, DiagnosticKey(diagnostic));
+        outcome = Measure(cleaner, diagnostic, settings);
+      } catch (...) {
+        outcome.error = std::current_exception();
+      }
+      outcome.ms = ElapsedMs(start);
+    }
+  };
+  progress.StartPhase("check", static_cast<int>(schedule.size()));
+  const std::size_t threads =
+      std::max<std::size_t>(1, std::min<std::size_t>(settings.jobs, schedule.size()));
+  std::vector<std::thread> pool;
+  pool.reserve(threads - 1);
+  for (std::size_t i = 1; i < threads; ++i) pool.emplace_back(work);
+  work();
+  for (std::thread& thread : pool) thread.join();
+
+  for (int d = 0; d < kDiagnosticCount; ++d) {
+    if (d == kLongEdgeTriangles && !report.hasLongEdge) continue;
+    const Outcome& outcome = outcomes[d];
+    if (outcome.error) std::rethrow_exception(outcome.error);
+    report.counts[d] = outcome.count;
+    if (d == kMultiLayer) report.multiLayerTriangles = outcome.extra;
+    if (d == kMaxEdgeLength) report.maxEdgeLength = outcome.real;
+    report.timings.emplace_back(DiagnosticKey(static_cast<VexCldToolDiagnostic>(d)), outcome.ms);
+  }
+}
+
+bool HasDefects(const VexCldToolReport& report) {
+  for (int d = 0; d < kDiagnosticCount; ++d) {
+    if (d == kConnectedZones || d == kOrientedZones || d == kMaxEdgeLength) continue;
+    if (report.counts[d] != 0) return true;
+  }
+  return false;
+}
+
+}  // namespace vexcld::tool

@@ -1,0 +1,164 @@
+// vexcld: find what is wrong with a mesh file, repair it, and show where the defects are.
+#include <cmath>
+#include <cstdio>
+#include <exception>
+#include <new>
+#include <string>
+#include <thread>
+
+#include <CLI/CLI.hpp>
+
+#include "commands.h"
+
+namespace {
+
+using vexcld::tool::VexCldToolError;
+
+// Validators that also refuse NaN, which plain range checks let through.
+CLI::Validator AngleDegrees() {
+  return CLI::Validator(
+      [](std::string& text) -> std::string {
+        double value = 0.0;
+        if (!CLI::detail::lexical_cast(text, value) || !(value >= 0.0 && value <= 90.0)) {
+          return "an angle in degrees from 0 to 90 is expected, not " + text;
+        }
+        return {};
+      },
+      "[0, 90]");
+}
+
+CLI::Validator PositiveLength() {
+  return CLI::Validator(
+      [](std::string& text) -> std::string {
+        double value = 0.0;
+        if (!CLI::detail::lexical_cast(text, value) || !(value > 0.0) || !std::isfinite(value)) {
+          return "a positive finite length is expected, not " + text;
+        }
+        return {};
+      },
+      "POSITIVE");
+}
+
+unsigned int DefaultJobs() {
+  const unsigned int cores = std::thread::hardware_concurrency();
+  return cores == 0 ? 1 : cores;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace vexcld::tool;
+  CLI::App app{"vexcld: finds the defects of a triangle mesh file, repairs them, and shows "
+               "where they are.\nReads STL, OBJ, PLY and OFF.",
+               "vexcld"};
+  app.set_version_flag("--version", std::string("vexcld ") + VEXCLD_VERSION);
+  app.require_subcommand(1);
+  app.footer(
+      "Exit codes: 0 success, 1 check --fail-on-defects found defects, 2 usage, "
+      "3 unreadable or malformed input, 4 output could not be written.");
+
+  VexCldToolCheckOptions check;
+  check.settings.jobs = DefaultJobs();
+  CLI::App* checkCommand =
+      app.add_subcommand("check", "Runs every diagnostic and prints what it found.");
+  checkCommand->add_option("MESH", check.input, "Mesh file (.stl, .obj, .ply, .off)")->required();
+  checkCommand->add_flag("--json", check.json, "Print one JSON object instead of the table");
+  checkCommand->add_option("--angle", check.settings.angleDeg,
+                           "Small-angle limit in degrees (default 1)")
+      ->type_name("DEG")
+      ->check(AngleDegrees());
+  checkCommand->add_option("--long-edge", check.settings.longEdge,
+                           "Also count triangles with an edge at least LENGTH long")
+      ->type_name("LENGTH")
+      ->check(PositiveLength());
+  checkCommand->add_flag("--active-only", check.settings.activeOnly,
+                         "Take only active triangles and vertices (every element of a file is "
+                         "active)");
+  checkCommand->add_flag("--fail-on-defects", check.failOnDefects,
+                         "Exit with 1 when a defect is found (zones and the longest edge are "
+                         "not defects)");
+  checkCommand->add_option("--jobs,-j", check.settings.jobs,
+                           "Threads running the diagnostics (default: the number of cores)")
+      ->type_name("N")
+      ->check(CLI::Range(1u, 1024u));
+  checkCommand->add_flag("--quiet,-q", check.quiet, "No progress line on stderr");
+
+  VexCldToolCleanOptions clean;
+  clean.jobs = DefaultJobs();
+  CLI::App* cleanCommand = app.add_subcommand(
+      "clean",
+      "Repairs the mesh and writes it to OUT. Steps, always in this order: weld (merge "
+      "confused points), corrupted, duplicated, multi-layer (remove those triangles), "
+      "degenerate (collapse triangles with a corner at or below --angle; 0 takes zero-area "
+      "triangles only); when asked: non-orientable (remove both triangles of each flipped "
+      "pair), small-zones (remove zones of fewer than --min-zone triangles).");
+  cleanCommand->add_option("MESH", clean.input, "Mesh file to repair (never written)")
+      ->required();
+  cleanCommand->add_option("-o,--output", clean.output,
+                           "Output file; its extension picks the format")
+      ->required()
+      ->type_name("OUT");
+  cleanCommand->add_option("--steps", clean.steps,
+                           "Comma-separated steps to run: default, weld, corrupted, duplicated, "
+                           "multi-layer, degenerate, non-orientable, small-zones")
+      ->type_name("LIST");
+  cleanCommand->add_option("--angle", clean.angleDeg,
+                           "Collapse limit in degrees for the degenerate step (default 0)")
+      ->type_name("DEG")
+      ->check(AngleDegrees());
+  cleanCommand->add_option("--min-zone", clean.minZone,
+                           "Remove connected zones of fewer than N triangles (adds small-zones)")
+      ->type_name("N")
+      ->check(CLI::Range(1, 2147483647));
+  cleanCommand->add_flag("--json", clean.json,
+                         "Print JSON: before, after (as check) and steps");
+  cleanCommand->add_flag("--force,-f", clean.force, "Replace OUT if it exists");
+  cleanCommand->add_option("--jobs,-j", clean.jobs,
+                           "Threads running the before/after diagnostics (default: cores)")
+      ->type_name("N")
+      ->check(CLI::Range(1u, 1024u));
+  cleanCommand->add_flag("--quiet,-q", clean.quiet, "No progress line on stderr");
+
+  VexCldToolMarkOptions mark;
+  CLI::App* markCommand = app.add_subcommand(
+      "mark",
+      "Writes the mesh as PLY with each triangle coloured by the first defect class it "
+      "belongs to, and prints the legend.");
+  markCommand->add_option("MESH", mark.input, "Mesh file")->required();
+  markCommand->add_option("-o,--output", mark.output, "Output PLY file")
+      ->required()
+      ->type_name("OUT.ply");
+  markCommand->add_option("--angle", mark.angleDeg, "Small-angle limit in degrees (default 1)")
+      ->type_name("DEG")
+      ->check(AngleDegrees());
+  markCommand->add_option("--long-edge", mark.longEdge,
+                          "Also mark triangles with an edge at least LENGTH long")
+      ->type_name("LENGTH")
+      ->check(PositiveLength());
+  markCommand->add_flag("--json", mark.json, "Print the legend as JSON");
+  markCommand->add_flag("--force,-f", mark.force, "Replace OUT if it exists");
+  markCommand->add_flag("--quiet,-q", mark.quiet, "No progress line on stderr");
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& error) {
+    const int code = app.exit(error);
+    return code == 0 ? kExitSuccess : kExitUsage;
+  }
+
+  try {
+    if (checkCommand->parsed()) return RunCheck(check);
+    if (cleanCommand->parsed()) return RunClean(clean);
+    if (markCommand->parsed()) return RunMark(mark);
+    return kExitUsage;
+  } catch (const VexCldToolError& error) {
+    std::fprintf(stderr, "vexcld: %s\n", error.what());
+    return error.GetExitCode();
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "vexcld: out of memory\n");
+    return kExitInput;
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "vexcld: %s\n", error.what());
+    return kExitInput;
+  }
+}

@@ -1,0 +1,37 @@
+// Loading of the command's input: the file, then the host mesh.
+#include "mesh_input.h"
+
+#include <stdexcept>
+
+#include "commands.h"
+
+namespace vexcld::tool {
+
+io::MeshData ReadInput(const std::string& path) {
+  io::MeshData data;
+  try {
+    data = io::ReadMesh(path);
+  } catch (const io::Error& error) {
+    throw VexCldToolError(kExitInput, error.what());
+  }
+  if (data.corners.size() % 3 != 0 || data.coordinates.size() % 3 != 0) {
+    throw VexCldToolError(kExitInput, path + ": malformed mesh (array sizes)");
+  }
+  if (data.format == io::Format::Stl) WeldEqualPoints(data);
+  return data;
+}
+
+std::unique_ptr<VexCldIndexedMesh> BuildMesh(const std::string& path, io::MeshData& data) {
+  try {
+    auto mesh = std::make_unique<VexCldIndexedMesh>(std::move(data.coordinates),
+                                                    std::move(data.corners));
+    data.coordinates = {};
+    data.corners = {};
+    data.faceColours = {};
+    return mesh;
+  } catch (const std::invalid_argument& error) {
+    throw VexCldToolError(kExitInput, path + ": " + error.what());
+  }
+}
+
+}  // namespace vexcld::tool

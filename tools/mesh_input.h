@@ -1,0 +1,28 @@
+// Reading the input file and building the host mesh over it.
+#ifndef VEXCLD_TOOLS_MESH_INPUT_H
+#define VEXCLD_TOOLS_MESH_INPUT_H
+
+#include <memory>
+#include <string>
+
+#include "VexCldIndexedMesh.h"
+#include "VexCldMeshIO.h"
+
+namespace vexcld::tool {
+
+// Reads path; an STL, which stores three points of its own per triangle, has its points at
+// equal coordinates merged so that triangles share vertices as in the other formats.
+// Throws VexCldToolError (input) for a file that cannot be read or is malformed.
+io::MeshData ReadInput(const std::string& path);
+
+// Merges vertices with identical coordinates (0.0 and -0.0 count as equal), keeping the
+// first of each, in order of first use; corners are renumbered. Linear in the vertices.
+void WeldEqualPoints(io::MeshData& mesh);
+
+// Builds the host mesh, moving the arrays out of data (left empty). Throws
+// VexCldToolError (input) when the triangles name vertices that do not exist.
+std::unique_ptr<VexCldIndexedMesh> BuildMesh(const std::string& path, io::MeshData& data);
+
+}  // namespace vexcld::tool
+
+#endif
