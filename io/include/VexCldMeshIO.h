@@ -1,20 +1,42 @@
 // VexCldMeshIO: reading and writing triangle mesh files (STL, OBJ, PLY, OFF).
 //
 // Meshes are held as plain 0-based arrays, the form VexCldIndexedMesh is built from.
+//
+// Readers take the whole file into one buffer and parse it in place: no allocation per
+// element, and no array is sized from a header count before the count has been checked
+// against the bytes that remain. Every fault of the content is an Error of kind Malformed
+// whose message names the file and the line (text) or byte offset (binary):
+//   "part.ply: byte 1310: face 12 has vertex index 4000 (the file has 3000 vertices)"
+//   "part.obj: line 17: expected a number"
+// Coordinates must be finite: "nan" or "inf" in a text file, or a NaN or infinite binary
+// value, is an error. Face indices outside the vertex range are an error.
+//
+// Writers validate the whole mesh first (shape of the arrays, index range, finite
+// coordinates), so a mesh they refuse leaves no file behind; output is built in large
+// buffers. Text writers print the shortest decimal that reads back as the same double, so
+// every writer's file reads back as the mesh that was written (STL: as a triangle soup of
+// float coordinates; PLY: with its face colours).
 #ifndef VEXCLD_IO_MESHIO_H
 #define VEXCLD_IO_MESHIO_H
 
+#include <cstddef>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#if defined(__GNUC__) || defined(__clang__)
+#define VEXCLD_MESHIO_API __attribute__((visibility("default")))
+#else
+#define VEXCLD_MESHIO_API
+#endif
 
 namespace vexcld::io {
 
 enum class Format { Stl, Obj, Ply, Off };
 
 // "stl", "obj", "ply", "off".
-const char* FormatName(Format format);
+VEXCLD_MESHIO_API const char* FormatName(Format format);
 
 struct MeshData {
   std::vector<double> coordinates;  // x, y, z per vertex
@@ -28,7 +50,10 @@ struct MeshData {
 
 // A file that cannot be read or written. what() is one line naming the file and the line
 // (text) or byte offset (binary) where the fault was found.
-class Error : public std::runtime_error {
+// Kinds: Read, the file cannot be opened or read (or its extension names no format);
+// Malformed, its content is not a valid mesh file; Write, the output cannot be written or
+// the mesh cannot be stored in the format asked for.
+class VEXCLD_MESHIO_API Error : public std::runtime_error {
  public:
   enum class Kind { Read, Malformed, Write };
   Error(Kind kind, const std::string& message) : std::runtime_error(message), _kind(kind) {}
@@ -41,15 +66,41 @@ class Error : public std::runtime_error {
 // Reads a mesh, choosing the reader by content (STL binary vs ASCII by size and content)
 // and by extension. Polygons are fanned into triangles. An STL arrives as stored: three
 // vertices of its own per triangle. Throws Error.
-MeshData ReadMesh(const std::string& path);
+//
+// STL: binary when the size is 84 + 50 x (the count at byte 80), or at least that and the
+// file does not begin with "solid" (trailing bytes after the triangles are ignored);
+// ASCII otherwise. OBJ: `v` and `f` (forms a, a/b, a//c, a/b/c, negative indices counted
+// back from the last vertex); other statements are skipped. PLY: ascii and binary of both
+// byte orders; x, y, z of any scalar type; `vertex_indices` or `vertex_index` lists of
+// any integer type; uchar red, green, blue of the face element into faceColours; other
+// properties and elements skipped. OFF: `OFF` headers with optional ST, C, N prefixes
+// (extra values on vertex and face lines are skipped), `#` comments.
+VEXCLD_MESHIO_API MeshData ReadMesh(const std::string& path);
+
+// Reads a mesh held in memory, as ReadMesh reads a file of the given format; messages
+// name the file as nameForMessages. The bytes are only read, never kept.
+VEXCLD_MESHIO_API MeshData ReadMeshFromMemory(const void* data, std::size_t size, Format format,
+                                              const std::string& nameForMessages);
 
 // Writes binary PLY, binary STL, OBJ or OFF, chosen by the extension of path (throws Error
 // of kind Write for an unknown extension or a failed write). The file is written in place;
-// callers that need atomic replacement write to a temporary name and rename.
-void WriteMesh(const std::string& path, const MeshData& mesh);
+// callers that need atomic replacement write to a temporary name and rename. A write that
+// fails part way removes the partial file.
+//
+// PLY: binary little-endian, float coordinates when every coordinate is exactly a float,
+// else double; int indices; a uchar red, green, blue per face when faceColours is given.
+// STL: binary, coordinates rounded to float, normals from the vertex order (a coordinate
+// beyond the float range is refused). OBJ and OFF: shortest round-trip decimals.
+// Face colours are written to PLY only.
+VEXCLD_MESHIO_API void WriteMesh(const std::string& path, const MeshData& mesh);
 
-// The format an extension names (".ply", ".STL", ...); throws Error for an unknown one.
-Format FormatFromPath(const std::string& path);
+// The bytes WriteMesh would write for the format. Throws Error of kind Write for a mesh
+// the format cannot hold.
+VEXCLD_MESHIO_API std::string WriteMeshToMemory(const MeshData& mesh, Format format);
+
+// The format an extension names (".ply", ".STL", ...); throws Error for an unknown one
+// (kind Read; WriteMesh reports it as kind Write).
+VEXCLD_MESHIO_API Format FormatFromPath(const std::string& path);
 
 }  // namespace vexcld::io
 

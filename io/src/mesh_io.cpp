@@ -1,0 +1,246 @@
+// Entry points of the mesh file library: format names, loading a file into one buffer,
+// choosing the reader or writer, and the checks every written mesh passes first.
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <new>
+#include <system_error>
+#include <string>
+
+#include "VexCldMeshIO.h"
+#include "mesh_io_internal.h"
+
+namespace vexcld::io {
+namespace detail {
+
+void ThrowAtLine(const std::string& name, std::size_t line, const std::string& message) {
+  throw Error(Error::Kind::Malformed, name + ": line " + std::to_string(line) + ": " + message);
+}
+
+void ThrowAtByte(const std::string& name, std::size_t offset, const std::string& message) {
+  throw Error(Error::Kind::Malformed, name + ": byte " + std::to_string(offset) + ": " + message);
+}
+
+void ThrowWrite(const std::string& name, const std::string& message) {
+  throw Error(Error::Kind::Write, name + ": " + message);
+}
+
+OutputBuffer::OutputBuffer(std::FILE* file, const std::string& name)
+    : _buffer(new char[kCapacity]), _file(file), _name(&name) {}
+
+OutputBuffer::OutputBuffer(std::string* memory) : _buffer(new char[kCapacity]), _memory(memory) {}
+
+void OutputBuffer::Append(const void* data, std::size_t n) {
+  const char* bytes = static_cast<const char*>(data);
+  while (n > 0) {
+    if (_used == kCapacity) Flush();
+    const std::size_t part = n < kCapacity - _used ? n : kCapacity - _used;
+    std::memcpy(_buffer.get() + _used, bytes, part);
+    _used += part;
+    bytes += part;
+    n -= part;
+  }
+}
+
+void OutputBuffer::Flush() {
+  if (_used == 0) return;
+  if (_memory != nullptr) {
+    _memory->append(_buffer.get(), _used);
+  } else if (std::fwrite(_buffer.get(), 1, _used, _file) != _used) {
+    ThrowWrite(*_name, std::string("write failed: ") + std::strerror(errno));
+  }
+  _used = 0;
+}
+
+}  // namespace detail
+
+namespace {
+
+using detail::ThrowWrite;
+
+bool EndsWith(const std::string& text, const char* suffix) {
+  const std::size_t n = std::strlen(suffix);
+  if (text.size() < n) return false;
+  for (std::size_t i = 0; i < n; ++i) {
+    char c = text[text.size() - n + i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != suffix[i]) return false;
+  }
+  return true;
+}
+
+// A whole file in one buffer.
+struct FileBytes {
+  std::unique_ptr<unsigned char[]> data;
+  std::size_t size = 0;
+};
+
+FileBytes LoadFile(const std::string& path) {
+  std::error_code code;
+  if (std::filesystem::is_directory(path, code)) throw Error(Error::Kind::Read, path + ": cannot read: is a directory");
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) {
+    throw Error(Error::Kind::Read, path + ": cannot open: " + std::strerror(errno));
+  }
+  FileBytes bytes;
+  try {
+    // A regular file is read in one piece; anything else (a pipe) in growing blocks. The
+    // + 1 makes a complete read end short, so the loop ends without growing.
+    const std::uintmax_t known = std::filesystem::is_regular_file(path, code) ? std::filesystem::file_size(path, code) : 0;
+    std::size_t capacity = code || known == 0 ? std::size_t{1} << 16 : static_cast<std::size_t>(known) + 1;
+    bytes.data.reset(new unsigned char[capacity]);
+    for (;;) {
+      bytes.size += std::fread(bytes.data.get() + bytes.size, 1, capacity - bytes.size, file);
+      if (bytes.size < capacity) break;
+      std::unique_ptr<unsigned char[]> larger(new unsigned char[capacity * 2]);
+      std::memcpy(larger.get(), bytes.data.get(), bytes.size);
+      bytes.data = std::move(larger);
+      capacity *= 2;
+    }
+    if (std::ferror(file)) {
+      throw Error(Error::Kind::Read, path + ": read failed: " + std::strerror(errno));
+    }
+  } catch (const std::bad_alloc&) {
+    std::fclose(file);
+    throw Error(Error::Kind::Read, path + ": cannot read: not enough memory for the file");
+  } catch (...) {
+    std::fclose(file);
+    throw;
+  }
+  std::fclose(file);
+  return bytes;
+}
+
+// Shapes, index range and finite coordinates: what every format needs to store the mesh
+// and read it back; for STL, coordinates within the float range.
+void CheckWritable(const MeshData& mesh, Format format, const std::string& name) {
+  if (mesh.coordinates.size() % 3 != 0) {
+    ThrowWrite(name, "coordinates hold " + std::to_string(mesh.coordinates.size()) +
+                         " values, not 3 per vertex");
+  }
+  if (mesh.corners.size() % 3 != 0) {
+    ThrowWrite(name, "corners hold " + std::to_string(mesh.corners.size()) +
+                         " indices, not 3 per triangle");
+  }
+  const std::size_t vertices = mesh.coordinates.size() / 3;
+  const std::size_t triangles = mesh.corners.size() / 3;
+  if (vertices > INT_MAX || triangles > INT_MAX) ThrowWrite(name, "mesh too large");
+  if (!mesh.faceColours.empty() && mesh.faceColours.size() != triangles * 3) {
+    ThrowWrite(name, "face colours hold " + std::to_string(mesh.faceColours.size()) +
+                         " bytes, not 3 per triangle");
+  }
+  for (std::size_t i = 0; i < mesh.coordinates.size(); ++i) {
+    if (!std::isfinite(mesh.coordinates[i])) {
+      ThrowWrite(name, "vertex " + std::to_string(i / 3) + " has a coordinate that is not finite");
+    }
+    // Rounding to float must not make a coordinate infinite: the file would not read back.
+    if (format == Format::Stl && !std::isfinite(static_cast<float>(mesh.coordinates[i]))) {
+      ThrowWrite(name, "vertex " + std::to_string(i / 3) + " has a coordinate beyond the float range of STL");
+    }
+  }
+  for (std::size_t i = 0; i < mesh.corners.size(); ++i) {
+    const int v = mesh.corners[i];
+    if (v < 0 || static_cast<std::size_t>(v) >= vertices) {
+      ThrowWrite(name, "triangle " + std::to_string(i / 3) + " has vertex index " +
+                           std::to_string(v) + " (the mesh has " + std::to_string(vertices) +
+                           " vertices)");
+    }
+  }
+}
+
+void WriteFormat(const MeshData& mesh, Format format, detail::OutputBuffer& out) {
+  switch (format) {
+    case Format::Ply: detail::WritePly(mesh, out); break;
+    case Format::Stl: detail::WriteStl(mesh, out); break;
+    case Format::Obj: detail::WriteObj(mesh, out); break;
+    case Format::Off: detail::WriteOff(mesh, out); break;
+  }
+  out.Flush();
+}
+
+}  // namespace
+
+const char* FormatName(Format format) {
+  switch (format) {
+    case Format::Stl: return "stl";
+    case Format::Obj: return "obj";
+    case Format::Ply: return "ply";
+    case Format::Off: return "off";
+  }
+  return "unknown";
+}
+
+Format FormatFromPath(const std::string& path) {
+  if (EndsWith(path, ".stl")) return Format::Stl;
+  if (EndsWith(path, ".obj")) return Format::Obj;
+  if (EndsWith(path, ".ply")) return Format::Ply;
+  if (EndsWith(path, ".off")) return Format::Off;
+  throw Error(Error::Kind::Read,
+              path + ": unknown mesh file extension (expected .stl, .obj, .ply or .off)");
+}
+
+MeshData ReadMeshFromMemory(const void* data, std::size_t size, Format format,
+                            const std::string& nameForMessages) {
+  // A null pointer with size 0 is an empty file; point at something valid anyway.
+  static const unsigned char kNothing = 0;
+  const unsigned char* bytes = data != nullptr ? static_cast<const unsigned char*>(data) : &kNothing;
+  if (data == nullptr) size = 0;
+  if (size == 0) detail::ThrowAtByte(nameForMessages, 0, "empty file");
+  MeshData mesh;
+  switch (format) {
+    case Format::Stl: mesh = detail::ReadStl(bytes, size, nameForMessages); break;
+    case Format::Obj: mesh = detail::ReadObj(bytes, size, nameForMessages); break;
+    case Format::Ply: mesh = detail::ReadPly(bytes, size, nameForMessages); break;
+    case Format::Off: mesh = detail::ReadOff(bytes, size, nameForMessages); break;
+  }
+  if (mesh.corners.size() / 3 > INT_MAX) {
+    throw Error(Error::Kind::Malformed, nameForMessages + ": too many triangles");
+  }
+  return mesh;
+}
+
+MeshData ReadMesh(const std::string& path) {
+  const Format format = FormatFromPath(path);
+  const FileBytes bytes = LoadFile(path);
+  return ReadMeshFromMemory(bytes.data.get(), bytes.size, format, path);
+}
+
+std::string WriteMeshToMemory(const MeshData& mesh, Format format) {
+  const std::string name = std::string("<") + FormatName(format) + " output>";
+  CheckWritable(mesh, format, name);
+  std::string bytes;
+  detail::OutputBuffer out(&bytes);
+  WriteFormat(mesh, format, out);
+  return bytes;
+}
+
+void WriteMesh(const std::string& path, const MeshData& mesh) {
+  Format format;
+  try {
+    format = FormatFromPath(path);
+  } catch (const Error& error) {
+    throw Error(Error::Kind::Write, error.what());
+  }
+  CheckWritable(mesh, format, path);  // before the file is touched: a refused mesh leaves it as it was
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) ThrowWrite(path, std::string("cannot open for writing: ") + std::strerror(errno));
+  try {
+    detail::OutputBuffer out(file, path);
+    WriteFormat(mesh, format, out);
+  } catch (...) {
+    std::fclose(file);
+    std::remove(path.c_str());
+    throw;
+  }
+  if (std::fclose(file) != 0) {
+    const int code = errno;
+    std::remove(path.c_str());
+    ThrowWrite(path, std::string("write failed: ") + std::strerror(code));
+  }
+}
+
+}  // namespace vexcld::io

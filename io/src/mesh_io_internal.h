@@ -1,0 +1,314 @@
+// Shared pieces of the mesh file readers and writers: error messages, a cursor over text
+// held in memory, byte loads of either order, and the buffered output of the writers.
+#ifndef VEXCLD_IO_MESH_IO_INTERNAL_H
+#define VEXCLD_IO_MESH_IO_INTERNAL_H
+
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "VexCldMeshIO.h"
+
+namespace vexcld::io::detail {
+
+// ---- Errors ---------------------------------------------------------------------------------
+
+[[noreturn]] void ThrowAtLine(const std::string& name, std::size_t line, const std::string& message);
+[[noreturn]] void ThrowAtByte(const std::string& name, std::size_t offset, const std::string& message);
+[[noreturn]] void ThrowWrite(const std::string& name, const std::string& message);
+
+// ---- Readers: bytes in memory, the name for messages; they fill every field of MeshData ----
+
+MeshData ReadStl(const unsigned char* data, std::size_t size, const std::string& name);
+MeshData ReadObj(const unsigned char* data, std::size_t size, const std::string& name);
+MeshData ReadPly(const unsigned char* data, std::size_t size, const std::string& name);
+MeshData ReadOff(const unsigned char* data, std::size_t size, const std::string& name);
+
+// A mesh with nothing in it yet, marked with what the reader sees.
+inline MeshData EmptyMesh(Format format, bool binary) {
+  MeshData mesh;
+  mesh.format = format;
+  mesh.binary = binary;
+  return mesh;
+}
+
+// Fans a polygon into triangles from its first corner: (0, k - 1, k) for k >= 2.
+class PolygonFan {
+ public:
+  explicit PolygonFan(std::vector<int>& corners) : _corners(corners) {}
+  void Add(int vertex) {
+    if (_count == 0) {
+      _first = vertex;
+    } else if (_count >= 2) {
+      _corners.insert(_corners.end(), {_first, _previous, vertex});
+    }
+    _previous = vertex;
+    ++_count;
+  }
+  long long Count() const { return _count; }
+
+ private:
+  std::vector<int>& _corners;
+  int _first = 0;
+  int _previous = 0;
+  long long _count = 0;
+};
+
+// ---- Text cursor ----------------------------------------------------------------------------
+
+inline bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v'; }
+inline bool IsSpace(char c) { return IsBlank(c) || c == '\n'; }
+
+// Walks text held in memory, counting lines for messages. Numbers end at a blank, a line
+// end or the end of the text; anything else after them is an error.
+class TextCursor {
+ public:
+  TextCursor(const char* begin, const char* end, const std::string& name, std::size_t line = 1)
+      : _position(begin), _end(end), _name(name), _line(line) {}
+  TextCursor(const unsigned char* data, std::size_t size, const std::string& name)
+      : TextCursor(reinterpret_cast<const char*>(data), reinterpret_cast<const char*>(data) + size, name) {}
+
+  bool AtEnd() const { return _position == _end; }
+  // True at a line end or the end of the text (call after SkipBlanks).
+  bool AtLineEnd() const { return _position == _end || *_position == '\n'; }
+  char Peek() const { return _position == _end ? '\0' : *_position; }
+  const char* Position() const { return _position; }
+  void Advance(std::size_t n) { _position += n; }
+  std::size_t Line() const { return _line; }
+  std::size_t Remaining() const { return static_cast<std::size_t>(_end - _position); }
+
+  void SkipBlanks() {
+    while (_position != _end && IsBlank(*_position)) ++_position;
+  }
+
+  // Moves past the next line end (or to the end of the text).
+  void SkipLine() {
+    const void* newline = std::memchr(_position, '\n', static_cast<std::size_t>(_end - _position));
+    if (newline == nullptr) {
+      _position = _end;
+      return;
+    }
+    _position = static_cast<const char*>(newline) + 1;
+    ++_line;
+  }
+
+  // Skips blanks and line ends, and with comments also '#' to the end of the line.
+  void SkipSpace(bool comments) {
+    while (_position != _end) {
+      const char c = *_position;
+      if (c == '\n') {
+        ++_position;
+        ++_line;
+      } else if (IsBlank(c)) {
+        ++_position;
+      } else if (comments && c == '#') {
+        SkipLine();
+      } else {
+        return;
+      }
+    }
+  }
+
+  // The characters up to the next blank or line end (after SkipBlanks: empty at a line end).
+  std::string_view Word() {
+    const char* start = _position;
+    while (_position != _end && !IsSpace(*_position)) ++_position;
+    return {start, static_cast<std::size_t>(_position - start)};
+  }
+
+  // A finite double; what names the value in the message.
+  double Double(const char* what) {
+    SkipBlanks();
+    const char* start = _position;
+    if (start != _end && *start == '+') ++start;  // from_chars takes no plus sign
+    double value = 0.0;
+    const std::from_chars_result result = std::from_chars(start, _end, value);
+    if (result.ec == std::errc::invalid_argument || !EndsToken(result.ptr)) {
+      Fail(std::string("expected ") + what + ", found \"" + Excerpt() + "\"");
+    }
+    if (result.ec == std::errc::result_out_of_range) {
+      // Underflow reads as zero, as a C library does; overflow is an error.
+      if (!IsUnderflow(start, result.ptr)) Fail(std::string(what) + " is out of range");
+      value = *start == '-' ? -0.0 : 0.0;
+    } else if (!std::isfinite(value)) {
+      Fail(std::string(what) + " is not a finite number");
+    }
+    _position = result.ptr;
+    return value;
+  }
+
+  // A decimal integer of at most 18 digits with an optional sign. If slashEnds, a '/' may
+  // end it too (OBJ face corners).
+  long long Integer(const char* what, bool slashEnds = false) {
+    SkipBlanks();
+    const char* p = _position;
+    bool negative = false;
+    if (p != _end && (*p == '-' || *p == '+')) negative = *p++ == '-';
+    const char* digits = p;
+    long long value = 0;
+    while (p != _end && static_cast<unsigned>(*p - '0') < 10u) {
+      if (p - digits == 18) Fail(std::string(what) + " is too large");
+      value = value * 10 + (*p - '0');
+      ++p;
+    }
+    if (p == digits || !(EndsToken(p) || (slashEnds && *p == '/'))) {
+      Fail(std::string("expected ") + what + ", found \"" + Excerpt() + "\"");
+    }
+    _position = p;
+    return negative ? -value : value;
+  }
+
+  [[noreturn]] void Fail(const std::string& message) const { ThrowAtLine(_name, _line, message); }
+
+ private:
+  bool EndsToken(const char* p) const { return p == _end || IsSpace(*p); }
+
+  static bool IsUnderflow(const char* begin, const char* end) {
+    for (const char* p = begin; p + 1 < end; ++p) {
+      if ((*p == 'e' || *p == 'E') && p[1] == '-') return true;
+    }
+    return false;
+  }
+
+  // The token at the cursor, shortened, for messages ("" at a line end).
+  std::string Excerpt() const {
+    const char* p = _position;
+    while (p != _end && IsBlank(*p)) ++p;
+    const char* start = p;
+    while (p != _end && !IsSpace(*p) && p - start < 24) ++p;
+    std::string text(start, p);
+    for (char& c : text) {
+      if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7f) c = '?';
+    }
+    return text;
+  }
+
+  const char* _position;
+  const char* _end;
+  const std::string& _name;
+  std::size_t _line;
+};
+
+// Case-insensitive comparison of a word with a lowercase keyword.
+inline bool IsKeyword(std::string_view word, std::string_view keyword) {
+  if (word.size() != keyword.size()) return false;
+  for (std::size_t i = 0; i < word.size(); ++i) {
+    char c = word[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != keyword[i]) return false;
+  }
+  return true;
+}
+
+// ---- Binary values ----------------------------------------------------------------------------
+
+template <typename T>
+T ByteSwapped(T value) {
+  unsigned char bytes[sizeof(T)];
+  std::memcpy(bytes, &value, sizeof(T));
+  for (std::size_t i = 0; i < sizeof(T) / 2; ++i) {
+    const unsigned char b = bytes[i];
+    bytes[i] = bytes[sizeof(T) - 1 - i];
+    bytes[sizeof(T) - 1 - i] = b;
+  }
+  std::memcpy(&value, bytes, sizeof(T));
+  return value;
+}
+
+// A value stored at p in little-endian (bigEndian false) or big-endian order.
+template <typename T>
+T Load(const unsigned char* p, bool bigEndian) {
+  T value;
+  std::memcpy(&value, p, sizeof(T));
+  if (bigEndian != (std::endian::native == std::endian::big)) value = ByteSwapped(value);
+  return value;
+}
+
+// ---- Output -----------------------------------------------------------------------------------
+
+// The writers' output: a large buffer flushed to a file or appended to a string.
+class OutputBuffer {
+ public:
+  static constexpr std::size_t kCapacity = std::size_t{1} << 20;
+  // Room that Space guarantees at most; text writers ask for one line at a time.
+  static constexpr std::size_t kMaxSpace = 256;
+
+  OutputBuffer(std::FILE* file, const std::string& name);
+  explicit OutputBuffer(std::string* memory);
+
+  // A pointer to at least n (<= kMaxSpace) writable bytes; Commit(end) keeps what was
+  // written up to end.
+  char* Space(std::size_t n) {
+    if (kCapacity - _used < n) Flush();
+    return _buffer.get() + _used;
+  }
+  void Commit(char* end) { _used = static_cast<std::size_t>(end - _buffer.get()); }
+
+  void Append(const void* data, std::size_t n);
+  void Append(std::string_view text) { Append(text.data(), text.size()); }
+  // A value in little-endian order.
+  template <typename T>
+  void AppendLittle(T value) {
+    if (std::endian::native == std::endian::big) value = ByteSwapped(value);
+    char* p = Space(sizeof(T));
+    std::memcpy(p, &value, sizeof(T));
+    Commit(p + sizeof(T));
+  }
+  void Flush();
+
+ private:
+  std::unique_ptr<char[]> _buffer;
+  std::size_t _used = 0;
+  std::FILE* _file = nullptr;
+  std::string* _memory = nullptr;
+  const std::string* _name = nullptr;
+};
+
+// Shortest decimal that reads back as the same double.
+inline char* PutDouble(char* p, double value) { return std::to_chars(p, p + 32, value).ptr; }
+inline char* PutInt(char* p, long long value) { return std::to_chars(p, p + 24, value).ptr; }
+
+// "prefix a b c\n" of three doubles (shortest decimals) or three ints plus offset.
+inline void AppendLine(OutputBuffer& out, std::string_view prefix, const double* values) {
+  char* p = out.Space(3 * 32 + 16);
+  std::memcpy(p, prefix.data(), prefix.size());
+  p += prefix.size();
+  for (int k = 0; k < 3; ++k) {
+    if (k > 0 || !prefix.empty()) *p++ = ' ';
+    p = PutDouble(p, values[k]);
+  }
+  *p++ = '\n';
+  out.Commit(p);
+}
+inline void AppendLine(OutputBuffer& out, std::string_view prefix, const int* values, int offset) {
+  char* p = out.Space(3 * 24 + 16);
+  std::memcpy(p, prefix.data(), prefix.size());
+  p += prefix.size();
+  for (int k = 0; k < 3; ++k) {
+    *p++ = ' ';
+    p = PutInt(p, static_cast<long long>(values[k]) + offset);
+  }
+  *p++ = '\n';
+  out.Commit(p);
+}
+
+// ---- Writers ----------------------------------------------------------------------------------
+// The mesh is already checked: shapes, index range, finite coordinates, for STL the float range.
+
+void WritePly(const MeshData& mesh, OutputBuffer& out);
+void WriteStl(const MeshData& mesh, OutputBuffer& out);
+void WriteObj(const MeshData& mesh, OutputBuffer& out);
+void WriteOff(const MeshData& mesh, OutputBuffer& out);
+
+}  // namespace vexcld::io::detail
+
+#endif

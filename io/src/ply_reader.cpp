@@ -1,0 +1,607 @@
+// PLY reader: ascii, binary_little_endian and binary_big_endian. From the `vertex` element
+// it takes x, y, z (any scalar type); from the `face` element the `vertex_indices` (or
+// `vertex_index`) list of any integer types, fanned into triangles, and uchar red, green,
+// blue into faceColours. Every other property and element is skipped.
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "mesh_io_internal.h"
+
+namespace vexcld::io::detail {
+namespace {
+
+enum class Scalar : std::uint8_t { Int8, UInt8, Int16, UInt16, Int32, UInt32, Float32, Float64 };
+
+std::size_t SizeOf(Scalar type) {
+  switch (type) {
+    case Scalar::Int8:
+    case Scalar::UInt8: return 1;
+    case Scalar::Int16:
+    case Scalar::UInt16: return 2;
+    case Scalar::Int32:
+    case Scalar::UInt32:
+    case Scalar::Float32: return 4;
+    case Scalar::Float64: return 8;
+  }
+  return 1;
+}
+
+bool IsInteger(Scalar type) { return type != Scalar::Float32 && type != Scalar::Float64; }
+
+bool ParseScalar(std::string_view word, Scalar& type) {
+  struct Name {
+    const char* name;
+    Scalar type;
+  };
+  static constexpr Name kNames[] = {
+      {"char", Scalar::Int8},     {"int8", Scalar::Int8},       {"uchar", Scalar::UInt8},
+      {"uint8", Scalar::UInt8},   {"short", Scalar::Int16},     {"int16", Scalar::Int16},
+      {"ushort", Scalar::UInt16}, {"uint16", Scalar::UInt16},   {"int", Scalar::Int32},
+      {"int32", Scalar::Int32},   {"uint", Scalar::UInt32},     {"uint32", Scalar::UInt32},
+      {"float", Scalar::Float32}, {"float32", Scalar::Float32}, {"double", Scalar::Float64},
+      {"float64", Scalar::Float64}};
+  for (const Name& name : kNames) {
+    if (word == name.name) {
+      type = name.type;
+      return true;
+    }
+  }
+  return false;
+}
+
+enum class Role : std::uint8_t { Skip, X, Y, Z, Indices, Red, Green, Blue };
+
+struct Property {
+  Role role = Role::Skip;
+  bool list = false;
+  Scalar type = Scalar::Float32;       // of the value, or of the list's items
+  Scalar countType = Scalar::UInt8;    // of the list's count
+};
+
+struct Element {
+  std::string name;
+  std::uint64_t count = 0;
+  std::size_t line = 0;  // of its header line, for messages
+  std::vector<Property> properties;
+  bool isVertex = false;
+  bool isFace = false;
+};
+
+enum class Encoding { Ascii, Little, Big };
+
+struct Header {
+  Encoding encoding = Encoding::Ascii;
+  std::vector<Element> elements;
+  std::size_t dataOffset = 0;  // first byte after end_header
+  std::size_t dataLine = 0;    // line of that byte, for ascii data
+  std::uint64_t vertexCount = 0;
+  bool colours = false;        // the face element has uchar red, green and blue
+};
+
+// ---- Header ---------------------------------------------------------------------------------
+
+Header ParseHeader(const unsigned char* data, std::size_t size, const std::string& name) {
+  TextCursor text(data, size, name);
+  Header header;
+  text.SkipBlanks();
+  if (text.Word() != "ply") text.Fail("not a PLY file: it does not begin with \"ply\"");
+  text.SkipBlanks();
+  if (!text.AtLineEnd()) text.Fail("not a PLY file: it does not begin with \"ply\"");
+  text.SkipLine();
+  bool format = false;
+  Element* vertex = nullptr;
+  Element* face = nullptr;
+  for (;;) {
+    if (text.AtEnd()) text.Fail("unexpected end of file in the header (no \"end_header\")");
+    text.SkipBlanks();
+    const std::string_view keyword = text.Word();
+    text.SkipBlanks();
+    if (keyword == "end_header") {
+      text.SkipBlanks();
+      if (!text.AtLineEnd()) text.Fail("unexpected text after \"end_header\"");
+      text.SkipLine();
+      break;
+    }
+    if (keyword.empty() || keyword == "comment" || keyword == "obj_info") {
+      text.SkipLine();
+      continue;
+    }
+    if (keyword == "format") {
+      const std::string_view encoding = text.Word();
+      if (encoding == "ascii") {
+        header.encoding = Encoding::Ascii;
+      } else if (encoding == "binary_little_endian") {
+        header.encoding = Encoding::Little;
+      } else if (encoding == "binary_big_endian") {
+        header.encoding = Encoding::Big;
+      } else {
+        text.Fail("unknown PLY format \"" + std::string(encoding.substr(0, 24)) + "\"");
+      }
+      format = true;
+    } else if (keyword == "element") {
+      Element element;
+      element.line = text.Line();
+      element.name = std::string(text.Word());
+      if (element.name.empty()) text.Fail("element without a name");
+      const long long count = text.Integer("an element count");
+      if (count < 0) text.Fail("negative element count");
+      element.count = static_cast<std::uint64_t>(count);
+      header.elements.push_back(std::move(element));
+      // The pointers are taken again below: push_back may move the elements.
+      vertex = face = nullptr;
+      for (Element& e : header.elements) {
+        if (e.isVertex) vertex = &e;
+        if (e.isFace) face = &e;
+      }
+      Element& added = header.elements.back();
+      if (added.name == "vertex" && vertex == nullptr) {
+        added.isVertex = true;
+        vertex = &added;
+        if (added.count > INT_MAX) text.Fail("too many vertices: " + std::to_string(added.count));
+        header.vertexCount = added.count;
+      } else if (added.name == "face" && face == nullptr) {
+        added.isFace = true;
+        face = &added;
+      } else if (added.name == "vertex" || added.name == "face") {
+        text.Fail("a second \"" + added.name + "\" element");
+      }
+    } else if (keyword == "property") {
+      if (header.elements.empty()) text.Fail("property before any element");
+      Element& element = header.elements.back();
+      Property property;
+      const std::string_view type = text.Word();
+      if (type == "list") {
+        property.list = true;
+        text.SkipBlanks();
+        const std::string_view countType = text.Word();
+        if (!ParseScalar(countType, property.countType) || !IsInteger(property.countType)) {
+          text.Fail("list count type \"" + std::string(countType.substr(0, 24)) + "\" is not an integer type");
+        }
+        text.SkipBlanks();
+        const std::string_view itemType = text.Word();
+        if (!ParseScalar(itemType, property.type)) {
+          text.Fail("unknown property type \"" + std::string(itemType.substr(0, 24)) + "\"");
+        }
+      } else if (!ParseScalar(type, property.type)) {
+        text.Fail("unknown property type \"" + std::string(type.substr(0, 24)) + "\"");
+      }
+      text.SkipBlanks();
+      const std::string_view propertyName = text.Word();
+      if (propertyName.empty()) text.Fail("property without a name");
+      if (element.isVertex && !property.list) {
+        if (propertyName == "x") property.role = Role::X;
+        if (propertyName == "y") property.role = Role::Y;
+        if (propertyName == "z") property.role = Role::Z;
+      } else if (element.isFace) {
+        if (property.list && (propertyName == "vertex_indices" || propertyName == "vertex_index")) {
+          if (!IsInteger(property.type)) text.Fail("vertex indices of a floating-point type");
+          property.role = Role::Indices;
+        } else if (!property.list && property.type == Scalar::UInt8) {
+          if (propertyName == "red") property.role = Role::Red;
+          if (propertyName == "green") property.role = Role::Green;
+          if (propertyName == "blue") property.role = Role::Blue;
+        }
+      }
+      for (const Property& other : element.properties) {
+        if (property.role != Role::Skip && other.role == property.role) {
+          text.Fail("property \"" + std::string(propertyName) + "\" appears twice");
+        }
+      }
+      element.properties.push_back(property);
+    } else {
+      text.Fail("unknown header keyword \"" + std::string(keyword.substr(0, 24)) + "\"");
+    }
+    text.SkipLine();
+  }
+  if (!format) text.Fail("the header has no \"format\" line");
+  if (vertex == nullptr) text.Fail("the header has no \"vertex\" element");
+  for (const Role role : {Role::X, Role::Y, Role::Z}) {
+    if (std::none_of(vertex->properties.begin(), vertex->properties.end(),
+                     [role](const Property& p) { return p.role == role; })) {
+      ThrowAtLine(name, vertex->line, "the vertex element lacks one of x, y, z");
+    }
+  }
+  if (face != nullptr) {
+    int colourParts = 0;
+    bool indices = false;
+    for (const Property& p : face->properties) {
+      indices = indices || p.role == Role::Indices;
+      colourParts += p.role == Role::Red || p.role == Role::Green || p.role == Role::Blue;
+    }
+    if (!indices) ThrowAtLine(name, face->line, "the face element has no vertex_indices list");
+    header.colours = colourParts == 3;
+  }
+  header.dataOffset = static_cast<std::size_t>(text.Position() - reinterpret_cast<const char*>(data));
+  header.dataLine = text.Line();
+  return header;
+}
+
+// ---- Binary data ----------------------------------------------------------------------------
+
+template <typename T>
+double LoadAsDouble(const unsigned char* p, bool big) {
+  return static_cast<double>(Load<T>(p, big));
+}
+
+double LoadScalar(Scalar type, const unsigned char* p, bool big) {
+  switch (type) {
+    case Scalar::Int8: return static_cast<std::int8_t>(*p);
+    case Scalar::UInt8: return *p;
+    case Scalar::Int16: return LoadAsDouble<std::int16_t>(p, big);
+    case Scalar::UInt16: return LoadAsDouble<std::uint16_t>(p, big);
+    case Scalar::Int32: return LoadAsDouble<std::int32_t>(p, big);
+    case Scalar::UInt32: return LoadAsDouble<std::uint32_t>(p, big);
+    case Scalar::Float32: return LoadAsDouble<float>(p, big);
+    case Scalar::Float64: return Load<double>(p, big);
+  }
+  return 0.0;
+}
+
+long long LoadInteger(Scalar type, const unsigned char* p, bool big) {
+  switch (type) {
+    case Scalar::Int8: return static_cast<std::int8_t>(*p);
+    case Scalar::UInt8: return *p;
+    case Scalar::Int16: return Load<std::int16_t>(p, big);
+    case Scalar::UInt16: return Load<std::uint16_t>(p, big);
+    case Scalar::Int32: return Load<std::int32_t>(p, big);
+    case Scalar::UInt32: return Load<std::uint32_t>(p, big);
+    case Scalar::Float32:
+    case Scalar::Float64: break;  // the header admits only integer counts and indices
+  }
+  return 0;
+}
+
+class BinaryReader {
+ public:
+  BinaryReader(const unsigned char* data, std::size_t size, const Header& header,
+               const std::string& name, MeshData& mesh)
+      : _data(data), _size(size), _big(header.encoding == Encoding::Big), _header(header),
+        _name(name), _mesh(mesh) {}
+
+  void Read() {
+    std::size_t offset = _header.dataOffset;
+    for (const Element& element : _header.elements) {
+      CheckRoom(element, offset);
+      if (element.isVertex) {
+        offset = ReadVertices(element, offset);
+      } else if (element.isFace) {
+        offset = ReadFaces(element, offset);
+      } else {
+        offset = SkipElement(element, offset);
+      }
+    }
+  }
+
+ private:
+  // The smallest record of the element (lists empty, vertex index lists of 3), so that a
+  // count the remaining bytes cannot hold fails before anything is reserved.
+  static std::size_t MinimumRecord(const Element& element) {
+    std::size_t bytes = 0;
+    for (const Property& p : element.properties) {
+      if (!p.list) {
+        bytes += SizeOf(p.type);
+      } else {
+        bytes += SizeOf(p.countType) + (p.role == Role::Indices ? 3 * SizeOf(p.type) : 0);
+      }
+    }
+    return bytes;
+  }
+
+  void CheckRoom(const Element& element, std::size_t offset) const {
+    const std::size_t record = MinimumRecord(element);
+    if (record == 0 || element.count == 0) return;
+    const std::size_t room = (_size - offset) / record;
+    if (element.count > room) {
+      ThrowAtByte(_name, offset, "the header counts " + std::to_string(element.count) + " \"" +
+                                     element.name + "\" records; the " + std::to_string(_size - offset) +
+                                     " bytes left hold at most " + std::to_string(room));
+    }
+  }
+
+  [[noreturn]] void Truncated(const Element& element, std::uint64_t record, std::size_t offset) const {
+    ThrowAtByte(_name, offset, "unexpected end of file in \"" + element.name + "\" record " + std::to_string(record));
+  }
+
+  static bool AllFixed(const Element& element) {
+    return std::none_of(element.properties.begin(), element.properties.end(),
+                        [](const Property& p) { return p.list; });
+  }
+
+  std::size_t ReadVertices(const Element& element, std::size_t offset) {
+    const std::size_t count = element.count;
+    _mesh.coordinates.resize(count * 3);
+    double* out = _mesh.coordinates.data();
+    if (AllFixed(element)) {
+      // Fixed records: the room check above has covered every byte read here.
+      std::size_t stride = 0;
+      std::size_t at[3] = {0, 0, 0};
+      Scalar type[3] = {Scalar::Float32, Scalar::Float32, Scalar::Float32};
+      for (const Property& p : element.properties) {
+        if (p.role == Role::X || p.role == Role::Y || p.role == Role::Z) {
+          const int axis = static_cast<int>(p.role) - static_cast<int>(Role::X);
+          at[axis] = stride;
+          type[axis] = p.type;
+        }
+        stride += SizeOf(p.type);
+      }
+      const unsigned char* base = _data + offset;
+      if (type[0] == Scalar::Float32 && type[1] == Scalar::Float32 && type[2] == Scalar::Float32) {
+        ReadFixed<float>(base, stride, at, count, out);
+      } else if (type[0] == Scalar::Float64 && type[1] == Scalar::Float64 && type[2] == Scalar::Float64) {
+        ReadFixed<double>(base, stride, at, count, out);
+      } else {
+        for (std::size_t i = 0; i < count; ++i) {
+          for (int axis = 0; axis < 3; ++axis) {
+            out[3 * i + axis] = LoadScalar(type[axis], base + i * stride + at[axis], _big);
+          }
+        }
+      }
+      for (std::size_t i = 0; i < 3 * count; ++i) {
+        if (!std::isfinite(out[i])) {
+          ThrowAtByte(_name, offset + i / 3 * stride + at[i % 3],
+                      "vertex " + std::to_string(i / 3) + " has a coordinate that is not finite");
+        }
+      }
+      return offset + count * stride;
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+      for (const Property& p : element.properties) {
+        if (p.list) {
+          offset = SkipList(element, p, i, offset);
+          continue;
+        }
+        const std::size_t bytes = SizeOf(p.type);
+        if (_size - offset < bytes) Truncated(element, i, offset);
+        if (p.role != Role::Skip) {
+          const double value = LoadScalar(p.type, _data + offset, _big);
+          if (!std::isfinite(value)) {
+            ThrowAtByte(_name, offset, "vertex " + std::to_string(i) + " has a coordinate that is not finite");
+          }
+          out[3 * i + static_cast<int>(p.role) - static_cast<int>(Role::X)] = value;
+        }
+        offset += bytes;
+      }
+    }
+    return offset;
+  }
+
+  template <typename T>
+  void ReadFixed(const unsigned char* base, std::size_t stride, const std::size_t at[3],
+                 std::size_t count, double* out) const {
+    for (std::size_t i = 0; i < count; ++i) {
+      const unsigned char* record = base + i * stride;
+      out[3 * i] = static_cast<double>(Load<T>(record + at[0], _big));
+      out[3 * i + 1] = static_cast<double>(Load<T>(record + at[1], _big));
+      out[3 * i + 2] = static_cast<double>(Load<T>(record + at[2], _big));
+    }
+  }
+
+  std::size_t SkipList(const Element& element, const Property& p, std::uint64_t record, std::size_t offset) const {
+    const std::size_t countBytes = SizeOf(p.countType);
+    if (_size - offset < countBytes) Truncated(element, record, offset);
+    const long long items = LoadInteger(p.countType, _data + offset, _big);
+    if (items < 0) ThrowAtByte(_name, offset, "negative list length in \"" + element.name + "\" record " + std::to_string(record));
+    offset += countBytes;
+    const std::size_t itemBytes = SizeOf(p.type);
+    if (static_cast<std::size_t>(items) > (_size - offset) / itemBytes) Truncated(element, record, offset);
+    return offset + static_cast<std::size_t>(items) * itemBytes;
+  }
+
+  std::size_t ReadFaces(const Element& element, std::size_t offset) {
+    // Most faces are triangles: reserve for that, the fan of larger polygons grows it.
+    _mesh.corners.reserve(element.count * 3);
+    if (_header.colours) _mesh.faceColours.reserve(element.count * 3);
+    std::uint8_t colour[3] = {0, 0, 0};
+    for (std::uint64_t f = 0; f < element.count; ++f) {
+      std::size_t triangles = 0;
+      for (const Property& p : element.properties) {
+        if (p.role == Role::Indices) {
+          offset = ReadIndices(element, p, f, offset, triangles);
+          continue;
+        }
+        if (p.list) {
+          offset = SkipList(element, p, f, offset);
+          continue;
+        }
+        const std::size_t bytes = SizeOf(p.type);
+        if (_size - offset < bytes) Truncated(element, f, offset);
+        if (p.role != Role::Skip) colour[static_cast<int>(p.role) - static_cast<int>(Role::Red)] = _data[offset];
+        offset += bytes;
+      }
+      if (_header.colours) {
+        for (std::size_t t = 0; t < triangles; ++t) _mesh.faceColours.insert(_mesh.faceColours.end(), colour, colour + 3);
+      }
+    }
+    return offset;
+  }
+
+  std::size_t ReadIndices(const Element& element, const Property& p, std::uint64_t f, std::size_t offset,
+                          std::size_t& triangles) {
+    const std::size_t countBytes = SizeOf(p.countType);
+    if (_size - offset < countBytes) Truncated(element, f, offset);
+    const long long corners = LoadInteger(p.countType, _data + offset, _big);
+    if (corners < 3) ThrowAtByte(_name, offset, "face " + std::to_string(f) + " has " + std::to_string(corners) + " vertices");
+    offset += countBytes;
+    const std::size_t indexBytes = SizeOf(p.type);
+    if (static_cast<std::size_t>(corners) > (_size - offset) / indexBytes) Truncated(element, f, offset);
+    const unsigned char* at = _data + offset;
+    const long long vertexCount = static_cast<long long>(_header.vertexCount);
+    PolygonFan fan(_mesh.corners);
+    for (long long k = 0; k < corners; ++k, at += indexBytes) {
+      const long long index = p.type == Scalar::Int32 ? Load<std::int32_t>(at, _big) : LoadInteger(p.type, at, _big);
+      if (index < 0 || index >= vertexCount) {
+        ThrowAtByte(_name, static_cast<std::size_t>(at - _data),
+                    "face " + std::to_string(f) + " has vertex index " + std::to_string(index) +
+                        " (the file has " + std::to_string(vertexCount) + " vertices)");
+      }
+      fan.Add(static_cast<int>(index));
+    }
+    triangles = static_cast<std::size_t>(corners) - 2;
+    return offset + static_cast<std::size_t>(corners) * indexBytes;
+  }
+
+  std::size_t SkipElement(const Element& element, std::size_t offset) const {
+    if (AllFixed(element)) return offset + element.count * MinimumRecord(element);  // room checked
+    for (std::uint64_t i = 0; i < element.count; ++i) {
+      for (const Property& p : element.properties) {
+        if (p.list) {
+          offset = SkipList(element, p, i, offset);
+        } else {
+          const std::size_t bytes = SizeOf(p.type);
+          if (_size - offset < bytes) Truncated(element, i, offset);
+          offset += bytes;
+        }
+      }
+    }
+    return offset;
+  }
+
+  const unsigned char* _data;
+  std::size_t _size;
+  bool _big;
+  const Header& _header;
+  const std::string& _name;
+  MeshData& _mesh;
+};
+
+// ---- ASCII data -----------------------------------------------------------------------------
+
+class AsciiReader {
+ public:
+  AsciiReader(const unsigned char* data, std::size_t size, const Header& header,
+              const std::string& name, MeshData& mesh)
+      : _text(reinterpret_cast<const char*>(data) + header.dataOffset,
+              reinterpret_cast<const char*>(data) + size, name, header.dataLine),
+        _header(header), _name(name), _mesh(mesh) {}
+
+  void Read() {
+    for (const Element& element : _header.elements) {
+      if (element.properties.empty()) continue;  // its records are empty
+      CheckRoom(element);
+      for (std::uint64_t i = 0; i < element.count; ++i) {
+        _text.SkipSpace(false);
+        if (_text.AtEnd()) {
+          _text.Fail("unexpected end of file after " + std::to_string(i) + " of " +
+                     std::to_string(element.count) + " \"" + element.name + "\" records");
+        }
+        if (element.isVertex) {
+          ReadVertex(element);
+        } else if (element.isFace) {
+          ReadFace(element, i);
+        } else {
+          SkipRecord(element);
+        }
+      }
+    }
+  }
+
+ private:
+  // Each value takes at least two bytes (a digit and a separator); a record at least one
+  // value per property. A count the text cannot hold fails before anything is reserved.
+  void CheckRoom(const Element& element) {
+    if (element.properties.empty() || element.count == 0) return;
+    const std::size_t room = (_text.Remaining() + 1) / (2 * element.properties.size());
+    if (element.count > room) {
+      ThrowAtLine(_name, element.line, "the header counts " + std::to_string(element.count) + " \"" +
+                                           element.name + "\" records; the " + std::to_string(_text.Remaining()) +
+                                           " bytes of data hold at most " + std::to_string(room));
+    }
+    if (element.isVertex) _mesh.coordinates.reserve(element.count * 3);
+    if (element.isFace) _mesh.corners.reserve(element.count * 3);
+  }
+
+  void Skip() {
+    _text.SkipSpace(false);
+    if (_text.Word().empty()) _text.Fail("unexpected end of file inside a record");
+  }
+
+  long long ListLength() {
+    _text.SkipSpace(false);
+    const long long items = _text.Integer("a list length");
+    if (items < 0) _text.Fail("negative list length");
+    return items;
+  }
+
+  void ReadVertex(const Element& element) {
+    double xyz[3] = {0.0, 0.0, 0.0};
+    for (const Property& p : element.properties) {
+      if (p.list) {
+        for (long long k = ListLength(); k > 0; --k) Skip();
+      } else if (p.role != Role::Skip) {
+        _text.SkipSpace(false);
+        xyz[static_cast<int>(p.role) - static_cast<int>(Role::X)] = _text.Double("a coordinate");
+      } else {
+        Skip();
+      }
+    }
+    _mesh.coordinates.insert(_mesh.coordinates.end(), xyz, xyz + 3);
+  }
+
+  void ReadFace(const Element& element, std::uint64_t f) {
+    std::uint8_t colour[3] = {0, 0, 0};
+    long long triangles = 0;
+    for (const Property& p : element.properties) {
+      if (p.role == Role::Indices) {
+        const long long corners = ListLength();
+        if (corners < 3) _text.Fail("face " + std::to_string(f) + " has " + std::to_string(corners) + " vertices");
+        const long long vertexCount = static_cast<long long>(_header.vertexCount);
+        PolygonFan fan(_mesh.corners);
+        for (long long k = 0; k < corners; ++k) {
+          _text.SkipSpace(false);
+          const long long index = _text.Integer("a vertex index");
+          if (index < 0 || index >= vertexCount) {
+            _text.Fail("face " + std::to_string(f) + " has vertex index " + std::to_string(index) +
+                       " (the file has " + std::to_string(vertexCount) + " vertices)");
+          }
+          fan.Add(static_cast<int>(index));
+        }
+        triangles = corners - 2;
+      } else if (p.list) {
+        for (long long k = ListLength(); k > 0; --k) Skip();
+      } else if (p.role != Role::Skip) {
+        _text.SkipSpace(false);
+        const long long value = _text.Integer("a colour value");
+        if (value < 0 || value > 255) _text.Fail("colour value " + std::to_string(value) + " is out of range");
+        colour[static_cast<int>(p.role) - static_cast<int>(Role::Red)] = static_cast<std::uint8_t>(value);
+      } else {
+        Skip();
+      }
+    }
+    if (_header.colours) {
+      for (long long t = 0; t < triangles; ++t) _mesh.faceColours.insert(_mesh.faceColours.end(), colour, colour + 3);
+    }
+  }
+
+  void SkipRecord(const Element& element) {
+    for (const Property& p : element.properties) {
+      if (p.list) {
+        for (long long k = ListLength(); k > 0; --k) Skip();
+      } else {
+        Skip();
+      }
+    }
+  }
+
+  TextCursor _text;
+  const Header& _header;
+  const std::string& _name;
+  MeshData& _mesh;
+};
+
+}  // namespace
+
+MeshData ReadPly(const unsigned char* data, std::size_t size, const std::string& name) {
+  const Header header = ParseHeader(data, size, name);
+  MeshData mesh = EmptyMesh(Format::Ply, header.encoding != Encoding::Ascii);
+  if (mesh.binary) {
+    BinaryReader(data, size, header, name, mesh).Read();
+  } else {
+    AsciiReader(data, size, header, name, mesh).Read();
+  }
+  return mesh;
+}
+
+}  // namespace vexcld::io::detail

@@ -1,0 +1,131 @@
+// STL reader, binary and ASCII. Every triangle gets three vertices of its own, in file
+// order: the mesh arrives as stored.
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "mesh_io_internal.h"
+
+namespace vexcld::io::detail {
+namespace {
+
+constexpr std::size_t kHeaderBytes = 84;    // 80 bytes of text, uint32 triangle count
+constexpr std::size_t kTriangleBytes = 50;  // normal, 3 vertices (12 floats), uint16 attribute
+
+bool StartsWithSolid(const unsigned char* data, std::size_t size) {
+  std::size_t i = 0;
+  while (i < size && IsSpace(static_cast<char>(data[i]))) ++i;
+  return size - i >= 5 && std::memcmp(data + i, "solid", 5) == 0;
+}
+
+// Binary STL headers may begin with "solid" too; a NUL or other control byte in the first
+// bytes shows a binary file whose size does not match its count (a truncated one).
+bool HasBinaryBytes(const unsigned char* data, std::size_t size) {
+  const std::size_t n = size < 512 ? size : 512;
+  for (std::size_t i = 0; i < n; ++i) {
+    const unsigned char c = data[i];
+    if (c < 0x20 && !IsSpace(static_cast<char>(c))) return true;
+  }
+  return false;
+}
+
+MeshData ReadBinary(const unsigned char* data, std::size_t count, const std::string& name) {
+  if (count > INT_MAX / 3) ThrowAtByte(name, 80, "too many triangles: " + std::to_string(count));
+  MeshData mesh = EmptyMesh(Format::Stl, true);
+  mesh.coordinates.resize(count * 9);
+  mesh.corners.resize(count * 3);
+  double* out = mesh.coordinates.data();
+  for (std::size_t t = 0; t < count; ++t) {
+    const unsigned char* vertices = data + kHeaderBytes + t * kTriangleBytes + 12;  // past the normal
+    for (int k = 0; k < 9; ++k) {
+      const float value = Load<float>(vertices + 4 * k, false);
+      if (!std::isfinite(value)) {
+        ThrowAtByte(name, static_cast<std::size_t>(vertices + 4 * k - data),
+                    "triangle " + std::to_string(t) + " has a coordinate that is not finite");
+      }
+      *out++ = value;
+    }
+  }
+  for (std::size_t c = 0; c < count * 3; ++c) mesh.corners[c] = static_cast<int>(c);
+  return mesh;
+}
+
+void Expect(TextCursor& text, std::string_view keyword) {
+  text.SkipSpace(false);
+  const std::string_view word = text.Word();
+  if (!IsKeyword(word, keyword)) {
+    if (word.empty()) text.Fail("unexpected end of file, expected \"" + std::string(keyword) + "\"");
+    text.Fail("expected \"" + std::string(keyword) + "\", found \"" +
+              std::string(word.substr(0, 24)) + "\"");
+  }
+}
+
+MeshData ReadAscii(const unsigned char* data, std::size_t size, const std::string& name) {
+  TextCursor text(data, size, name);
+  MeshData mesh = EmptyMesh(Format::Stl, false);
+  // A facet takes well over 100 bytes of text: this reserve is never too small by much.
+  mesh.coordinates.reserve(size / 128 * 9);
+  Expect(text, "solid");
+  text.SkipLine();  // the solid's name
+  for (;;) {
+    text.SkipSpace(false);
+    const std::string_view word = text.Word();
+    if (IsKeyword(word, "endsolid")) {
+      text.SkipLine();
+      text.SkipSpace(false);
+      if (text.AtEnd()) break;
+      Expect(text, "solid");  // files that hold several solids
+      text.SkipLine();
+      continue;
+    }
+    if (!IsKeyword(word, "facet")) {
+      if (word.empty()) text.Fail("unexpected end of file, expected \"endsolid\"");
+      text.Fail("expected \"facet\" or \"endsolid\", found \"" + std::string(word.substr(0, 24)) + "\"");
+    }
+    Expect(text, "normal");
+    // The normal is not kept; some writers put "nan" there for degenerate facets.
+    for (int k = 0; k < 3; ++k) {
+      text.SkipBlanks();
+      if (text.Word().empty()) text.Fail("expected 3 values after \"normal\"");
+    }
+    Expect(text, "outer");
+    Expect(text, "loop");
+    for (int k = 0; k < 3; ++k) {
+      Expect(text, "vertex");
+      for (int axis = 0; axis < 3; ++axis) mesh.coordinates.push_back(text.Double("a coordinate"));
+    }
+    Expect(text, "endloop");
+    Expect(text, "endfacet");
+    if (mesh.coordinates.size() / 3 > INT_MAX - 3) text.Fail("too many triangles");
+  }
+  mesh.corners.resize(mesh.coordinates.size() / 3);
+  for (std::size_t c = 0; c < mesh.corners.size(); ++c) mesh.corners[c] = static_cast<int>(c);
+  return mesh;
+}
+
+}  // namespace
+
+MeshData ReadStl(const unsigned char* data, std::size_t size, const std::string& name) {
+  const bool solid = StartsWithSolid(data, size);
+  if (size >= kHeaderBytes) {
+    const std::size_t count = Load<std::uint32_t>(data + 80, false);
+    const std::size_t needed = kHeaderBytes + count * kTriangleBytes;
+    // An exact size is binary even after "solid": text whose bytes 80..83 gave a count
+    // that matches its size would be gigabytes long.
+    const bool binaryLooking = !solid || HasBinaryBytes(data, size);
+    if (size == needed || (size > needed && binaryLooking)) return ReadBinary(data, count, name);
+    if (binaryLooking) {
+      const std::size_t whole = (size - kHeaderBytes) / kTriangleBytes;
+      ThrowAtByte(name, kHeaderBytes + whole * kTriangleBytes,
+                  "truncated binary STL: the header counts " + std::to_string(count) +
+                      " triangles (" + std::to_string(needed) + " bytes), the file has " +
+                      std::to_string(size) + " bytes");
+    }
+  } else if (!solid) {
+    ThrowAtByte(name, 0, "not an STL file: neither \"solid\" nor an 84-byte binary header");
+  }
+  return ReadAscii(data, size, name);
+}
+
+}  // namespace vexcld::io::detail
