@@ -19,16 +19,16 @@
 namespace {
 
 // Bits of a coordinate with -0.0 folded onto 0.0, so that equal numbers have equal bits.
-std::uint64_t CoordinateBits(double c) {
+inline std::uint64_t CoordinateBits(double c) {
   if (c == 0.0) c = 0.0;
   std::uint64_t bits;
   std::memcpy(&bits, &c, sizeof bits);
   return bits;
 }
 
-std::uint64_t Rotate(std::uint64_t h, int by) { return (h << by) | (h >> (64 - by)); }
+inline std::uint64_t Rotate(std::uint64_t h, int by) { return (h << by) | (h >> (64 - by)); }
 
-std::uint64_t PointHash(const double xyz[3]) {
+inline std::uint64_t PointHash(const double xyz[3]) {
   std::uint64_t h = CoordinateBits(xyz[0]) * 0x9E3779B97F4A7C15ull;
   h ^= Rotate(CoordinateBits(xyz[1]) * 0xC2B2AE3D27D4EB4Full, 21);
   h ^= Rotate(CoordinateBits(xyz[2]) * 0x165667B19E3779F9ull, 42);
@@ -41,7 +41,16 @@ bool IsPoint(const double xyz[3]) {
   return xyz[0] == xyz[0] && xyz[1] == xyz[1] && xyz[2] == xyz[2];  // false for NaN
 }
 
+// A taken vertex and its point.
+struct Taken {
+  double xyz[3];
+  int vertex;
+};
+
 // Open addressing with linear probing over the points met so far, kept at most half full.
+// A slot holds the point's index in the upper half and a tag from the hash in the lower
+// (never 0, so 0 marks an empty slot): most probes that meet another point stop at the tag
+// without reading that point.
 class PointTable {
  public:
   explicit PointTable(std::size_t expectedPoints) {
@@ -51,28 +60,36 @@ class PointTable {
     _points.reserve(expectedPoints);
   }
 
-  // The vertex first taken at xyz; 0 when the point is new, which files vertex there.
-  int Take(const double xyz[3], int vertex) {
-    std::size_t slot = static_cast<std::size_t>(PointHash(xyz) >> _shift);
+  void Prefetch(std::uint64_t hash) const {
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_prefetch(&_slots[static_cast<std::size_t>(hash >> _shift)]);
+#else
+    (void)hash;
+#endif
+  }
+
+  // The vertex first taken at the point; 0 when the point is new, which files it there.
+  int Take(const Taken& taken, std::uint64_t hash) {
+    const std::uint32_t tag = static_cast<std::uint32_t>(hash) | 1u;
+    std::size_t slot = static_cast<std::size_t>(hash >> _shift);
     for (;;) {
-      const std::uint32_t entry = _slots[slot];
+      const std::uint64_t entry = _slots[slot];
       if (entry == 0) break;
-      const Point& p = _points[entry - 1];
-      if (p.xyz[0] == xyz[0] && p.xyz[1] == xyz[1] && p.xyz[2] == xyz[2]) return p.vertex;
+      if (static_cast<std::uint32_t>(entry) == tag) {
+        const Taken& p = _points[static_cast<std::size_t>(entry >> 32)];
+        if (p.xyz[0] == taken.xyz[0] && p.xyz[1] == taken.xyz[1] && p.xyz[2] == taken.xyz[2]) {
+          return p.vertex;
+        }
+      }
       slot = (slot + 1) & _mask;
     }
-    _points.push_back({{xyz[0], xyz[1], xyz[2]}, vertex});
-    _slots[slot] = static_cast<std::uint32_t>(_points.size());
+    _slots[slot] = (static_cast<std::uint64_t>(_points.size()) << 32) | tag;
+    _points.push_back(taken);
     if (2 * _points.size() > _slots.size()) Rehash();
     return 0;
   }
 
  private:
-  struct Point {
-    double xyz[3];
-    int vertex;  // the first vertex taken at this point
-  };
-
   void Resize(std::size_t slots) {
     _slots.assign(slots, 0u);
     _mask = slots - 1;
@@ -83,31 +100,68 @@ class PointTable {
   void Rehash() {
     Resize(2 * _slots.size());
     for (std::size_t i = 0; i < _points.size(); ++i) {
-      std::size_t slot = static_cast<std::size_t>(PointHash(_points[i].xyz) >> _shift);
+      const std::uint64_t hash = PointHash(_points[i].xyz);
+      std::size_t slot = static_cast<std::size_t>(hash >> _shift);
       while (_slots[slot] != 0) slot = (slot + 1) & _mask;
-      _slots[slot] = static_cast<std::uint32_t>(i + 1);
+      _slots[slot] = (static_cast<std::uint64_t>(i) << 32) | (static_cast<std::uint32_t>(hash) | 1u);
     }
   }
 
-  std::vector<Point> _points;
-  std::vector<std::uint32_t> _slots;  // 1 + index into _points, 0 for an empty slot
+  std::vector<Taken> _points;         // in the order they were met
+  std::vector<std::uint64_t> _slots;  // index << 32 | tag, 0 for an empty slot
   std::size_t _mask = 0;
   int _shift = 64;
 };
 
 using Record = std::pair<int, int>;  // duplicate, kept
 
+// Vertices are looked up in batches, in the order they were taken: the hashes of a batch
+// are computed and their slots prefetched first, so that the cache misses of the table
+// overlap instead of following one another.
+constexpr int kBatch = 256;
+
+class RecordCollector {
+ public:
+  RecordCollector(std::size_t expectedPoints, std::vector<Record>& records)
+      : _table(expectedPoints), _records(records) {}
+
+  // The slot of the next taken vertex; Add() files it.
+  Taken& Next() { return _batch[_filled]; }
+  void Add() {
+    if (++_filled == kBatch) Flush();
+  }
+
+  void Flush() {
+    std::uint64_t hashes[kBatch];
+    for (int i = 0; i < _filled; ++i) {
+      hashes[i] = PointHash(_batch[i].xyz);
+      _table.Prefetch(hashes[i]);
+    }
+    for (int i = 0; i < _filled; ++i) {
+      const int kept = _table.Take(_batch[i], hashes[i]);
+      if (kept != 0) _records.emplace_back(_batch[i].vertex, kept);
+    }
+    _filled = 0;
+  }
+
+ private:
+  PointTable _table;
+  std::vector<Record>& _records;
+  Taken _batch[kBatch];
+  int _filled = 0;
+};
+
 // Takes every used vertex once, in triangle and corner order, and files a record for each
 // one whose point was met before. Corner ids outside 1..vertex count are passed over.
 void CollectRecords(vexcld::Mesh& mesh, unsigned char activeOnly, int vertexCount,
                     VexCldBitsArray& visited, std::vector<Record>& records) {
   const int triangleCount = mesh.GetTriangleCount();
-  // Upper bound on the vertices taken; a soup of separate triangles has a sixth as many
-  // points when closed, a shared-vertex mesh as many, and the table grows to fit either.
-  const std::size_t taken =
-      std::min<std::size_t>(static_cast<std::size_t>(vertexCount),
-                            3 * static_cast<std::size_t>(triangleCount > 0 ? triangleCount : 0));
-  PointTable table(taken / 6);
+  const std::size_t triangles = static_cast<std::size_t>(triangleCount > 0 ? triangleCount : 0);
+  const std::size_t taken = std::min(static_cast<std::size_t>(vertexCount), 3 * triangles);
+  // A closed surface has about half as many points as triangles, whether its triangles
+  // share vertices or arrive as a soup; the table grows when there are more.
+  RecordCollector collector(std::min(taken, triangles / 2), records);
+  records.reserve(taken);  // address space only: pages are touched as records arrive
   for (int t = 1; t <= triangleCount; ++t) {
     int vertices[3];
     int neighbours[3];
@@ -119,13 +173,14 @@ void CollectRecords(vexcld::Mesh& mesh, unsigned char activeOnly, int vertexCoun
       if (activeOnly != 0 && mesh.IsActiveVertex(v) == 0) continue;  // not marked: asked again
       if (visited.IsSet(static_cast<unsigned int>(v))) continue;
       visited.SetInRange(static_cast<unsigned int>(v));
-      double xyz[3];
-      mesh.GetVertexCoordinates(v, xyz);
-      if (!IsPoint(xyz)) continue;
-      const int kept = table.Take(xyz, v);
-      if (kept != 0) records.emplace_back(v, kept);
+      Taken& next = collector.Next();
+      mesh.GetVertexCoordinates(v, next.xyz);
+      if (!IsPoint(next.xyz)) continue;
+      next.vertex = v;
+      collector.Add();
     }
   }
+  collector.Flush();
 }
 
 }  // namespace

@@ -1,0 +1,153 @@
+// The geometric queries and the weld of a triangle soup, through VexCldIndexedMesh, on
+// generated tori. Every figure is also given per triangle (ns_per_triangle).
+//
+// The queries run on one shared-vertex torus of 2 million triangles. The weld runs on the
+// same torus written as a soup (three vertices of its own per triangle, the way an STL file
+// arrives): GetConfusedPoints finds every duplicate and FixConfusedPoints moves its
+// triangles onto the kept vertex, which gives back a shared-vertex mesh. Each weld starts
+// from a fresh soup built outside the clock.
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <memory>
+
+#include "VexCldIndexedMesh.h"
+#include "VexCldMeshCleaner"
+#include "generated_meshes.h"
+
+namespace {
+
+using vexcld::testing::GeneratedMesh;
+
+constexpr int kTriangles = 2000000;
+
+const GeneratedMesh& Torus(int triangles) {
+  static std::map<int, GeneratedMesh> tori;
+  auto found = tori.find(triangles);
+  if (found == tori.end()) found = tori.emplace(triangles, vexcld::testing::MakeTorus(triangles)).first;
+  return found->second;
+}
+
+const GeneratedMesh& Soup(int triangles) {
+  static std::map<int, GeneratedMesh> soups;
+  auto found = soups.find(triangles);
+  if (found == soups.end()) {
+    found = soups.emplace(triangles, vexcld::testing::MakeSoup(Torus(triangles))).first;
+  }
+  return found->second;
+}
+
+std::unique_ptr<VexCldIndexedMesh> Build(const GeneratedMesh& mesh) {
+  return std::make_unique<VexCldIndexedMesh>(mesh.coordinates, mesh.corners);
+}
+
+VexCldIndexedMesh& SharedTorus() {
+  static std::unique_ptr<VexCldIndexedMesh> mesh = Build(Torus(kTriangles));
+  return *mesh;
+}
+
+VexCldIndexedMesh& SharedSoup() {
+  static std::unique_ptr<VexCldIndexedMesh> mesh = Build(Soup(kTriangles));
+  return *mesh;
+}
+
+void PerTriangle(benchmark::State& state, int triangles) {
+  state.counters["triangles"] = triangles;
+  state.counters["ns_per_triangle"] =
+      benchmark::Counter(triangles * 1e-9 * static_cast<double>(state.iterations()),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// A query that hands out an array, on a mesh that it leaves as it is.
+template <typename Query>
+void RunQuery(benchmark::State& state, VexCldIndexedMesh& mesh, Query query) {
+  VexCldMeshCleaner cleaner(&mesh);
+  int* list = nullptr;
+  int found = 0;
+  for (auto _ : state) {
+    found = query(cleaner, list);
+    benchmark::DoNotOptimize(list);
+  }
+  delete[] list;
+  state.counters["found"] = found;
+  PerTriangle(state, mesh.GetTriangleCount());
+}
+
+void MaxEdgeLength(benchmark::State& state) {
+  VexCldMeshCleaner cleaner(&SharedTorus());
+  double length = 0.0;
+  for (auto _ : state) {
+    length = cleaner.GetMaxEdgeLength(0);
+    benchmark::DoNotOptimize(length);
+  }
+  state.counters["length"] = length;
+  PerTriangle(state, kTriangles);
+}
+
+// range(0): the limit in per cent of the longest edge; 0 stops at the first addend of each
+// triangle, above 100 every edge is summed in full.
+void LongEdgesTriangles(benchmark::State& state) {
+  VexCldMeshCleaner probe(&SharedTorus());
+  const double limit = probe.GetMaxEdgeLength(0) * static_cast<double>(state.range(0)) / 100.0;
+  RunQuery(state, SharedTorus(), [limit](VexCldMeshCleaner& cleaner, int*& list) {
+    return cleaner.GetLongEdgesTriangles(limit, list, 0);
+  });
+}
+
+// range(0): the limit in degrees.
+void SmallAnglesTriangles(benchmark::State& state) {
+  const double angle = static_cast<double>(state.range(0));
+  RunQuery(state, SharedTorus(), [angle](VexCldMeshCleaner& cleaner, int*& list) {
+    return cleaner.GetSmallAnglesTriangles(angle, list, 0);
+  });
+}
+
+int ConfusedPoints(VexCldMeshCleaner& cleaner, int*& list) {
+  return cleaner.GetConfusedPoints(list, 0);
+}
+
+void ConfusedPointsOfTheTorus(benchmark::State& state) {
+  RunQuery(state, SharedTorus(), ConfusedPoints);
+}
+
+void ConfusedPointsOfTheSoup(benchmark::State& state) {
+  RunQuery(state, SharedSoup(), ConfusedPoints);
+}
+
+// range(0): triangles; range(1): 1 to time GetConfusedPoints with the merge, 0 for the merge
+// alone.
+void WeldSoup(benchmark::State& state) {
+  const GeneratedMesh& soup = Soup(static_cast<int>(state.range(0)));
+  const bool timeQuery = state.range(1) != 0;
+  int found = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::unique_ptr<VexCldIndexedMesh> mesh = Build(soup);
+    VexCldMeshCleaner cleaner(mesh.get());
+    int* pairs = nullptr;
+    if (!timeQuery) found = cleaner.GetConfusedPoints(pairs, 0);
+    state.ResumeTiming();
+    if (timeQuery) found = cleaner.GetConfusedPoints(pairs, 0);
+    benchmark::DoNotOptimize(cleaner.FixConfusedPoints(found, pairs));
+    state.PauseTiming();
+    delete[] pairs;
+    mesh.reset();
+    state.ResumeTiming();
+  }
+  state.counters["found"] = found;
+  PerTriangle(state, soup.TriangleCount());
+}
+
+BENCHMARK(MaxEdgeLength)->Unit(benchmark::kMillisecond);
+BENCHMARK(LongEdgesTriangles)->Arg(0)->Arg(90)->Arg(101)->Unit(benchmark::kMillisecond);
+BENCHMARK(SmallAnglesTriangles)->Arg(30)->Arg(60)->Unit(benchmark::kMillisecond);
+BENCHMARK(ConfusedPointsOfTheTorus)->Unit(benchmark::kMillisecond);
+BENCHMARK(ConfusedPointsOfTheSoup)->Unit(benchmark::kMillisecond);
+BENCHMARK(WeldSoup)
+    ->Args({kTriangles, 1})
+    ->Args({kTriangles, 0})
+    ->Args({5000000, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+}  // namespace
