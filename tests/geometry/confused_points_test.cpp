@@ -8,13 +8,15 @@
 
 #include <gtest/gtest.h>
 
+#include "generated_meshes.h"
 #include "hand_mesh.h"
+#include "VexCldIndexedMesh.h"
 
 namespace {
 
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-std::vector<int> ConfusedPoints(HandMesh& mesh, unsigned char activeOnly = 0) {
+std::vector<int> ConfusedPoints(VexCldMeshCleaner::T_Mesh& mesh, unsigned char activeOnly = 0) {
   VexCldMeshCleaner cleaner(&mesh);
   int* pairs = nullptr;
   const int count = cleaner.GetConfusedPoints(pairs, activeOnly);
@@ -28,7 +30,7 @@ std::vector<int> ConfusedPoints(HandMesh& mesh, unsigned char activeOnly = 0) {
 
 // The rules read plainly: ordered maps of points and of duplicates, one visited mark per
 // vertex, corner ids outside 1..vertex count passed over.
-std::vector<int> ReferenceConfusedPoints(HandMesh& mesh, unsigned char activeOnly) {
+std::vector<int> ReferenceConfusedPoints(VexCldMeshCleaner::T_Mesh& mesh, unsigned char activeOnly) {
   const int vertexCount = mesh.GetVertexCount();
   std::vector<bool> visited(static_cast<size_t>(vertexCount > 0 ? vertexCount : 0) + 1, false);
   std::map<std::tuple<double, double, double>, int> points;
@@ -188,6 +190,23 @@ TEST(ConfusedPoints, SameRecordsAsOrderedMapsOnALargeMesh) {
     mesh.triangles.push_back(tri);
   }
   EXPECT_EQ(ConfusedPoints(mesh, 0), ReferenceConfusedPoints(mesh, 0));
+}
+
+// A torus written as a soup, in the indexed mesh, with some vertices inactive and some
+// triangles removed: the soup's records are the kept vertex of each shared point.
+TEST(ConfusedPoints, SameRecordsAsOrderedMapsOnAnIndexedSoup) {
+  const auto soup = vexcld::testing::MakeSoup(vexcld::testing::MakeTorus(3000));
+  VexCldIndexedMesh mesh(soup.coordinates, soup.corners);
+  std::mt19937 random(3);
+  for (int v = 1; v <= mesh.GetVertexCount(); ++v) {
+    if (random() % 4 == 0) mesh.SetVertexActive(v, false);
+  }
+  for (int t = 1; t <= mesh.GetTriangleCount(); t += 17) mesh.RemoveTriangle(t);
+  for (const unsigned char activeOnly : {0, 1}) {
+    const std::vector<int> records = ConfusedPoints(mesh, activeOnly);
+    EXPECT_FALSE(records.empty());
+    EXPECT_EQ(records, ReferenceConfusedPoints(mesh, activeOnly)) << int(activeOnly);
+  }
 }
 
 }  // namespace
