@@ -46,19 +46,10 @@ class HostileMesh : public HandMesh {
   }
   int GetVertexTriangles(int v, int*& out) override {
     // The stored triangles, whatever GetTriangleCount says.
-    std::vector<int> list;
-    auto it = vertexTrianglesOverride.find(v);
-    if (it != vertexTrianglesOverride.end()) {
-      list = it->second;
-    } else {
-      for (size_t t = 0; t < triangles.size(); ++t) {
-        const auto& c = triangles[t].v;
-        if (triangles[t].valid && (c[0] == v || c[1] == v || c[2] == v)) list.push_back(static_cast<int>(t) + 1);
-      }
-    }
-    const int n = static_cast<int>(list.size());
-    if (n > 0) out = new int[list.size()];
-    std::copy(list.begin(), list.end(), out);
+    const std::optional<int> lie = triangleCount;
+    triangleCount.reset();
+    const int n = HandMesh::GetVertexTriangles(v, out);
+    triangleCount = lie;
     switch (vertexListLie) {
       case 1:
         return n > 0 ? n - 1 : n;
