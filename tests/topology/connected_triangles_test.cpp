@@ -1,12 +1,16 @@
 // Triangles reachable from a seed, with and without a normal limit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 #include <vector>
 
 #include <VexFoundation/VexKelMemory.h>
 
+#include <VexCldIndexedMesh.h>
+
+#include "generated_meshes.h"
 #include "hand_mesh.h"
 
 namespace {
@@ -242,6 +246,28 @@ TEST(ConnectedTriangles, BrokenNeighbourDataEndsWithinTheTriangles) {
   // Seeds the mesh wrongly calls valid, outside the triangles.
   EXPECT_EQ(Plain(mesh, 9, out), 0);
   EXPECT_EQ(Limited(mesh, -4, -1.5, out), 0);
+}
+
+TEST(ConnectedTriangles, TorusOfTheIndexedMesh) {
+  const vexcld::testing::GeneratedMesh torus = vexcld::testing::MakeTorus(2000);
+  VexCldIndexedMesh mesh(torus.coordinates, torus.corners);
+  VexCldMeshCleaner cleaner(&mesh);
+  int* plain = nullptr;
+  int* limited = nullptr;
+  const int n = cleaner.GetConnectedTriangles(7, plain, 0);
+  ASSERT_EQ(n, torus.TriangleCount());
+  EXPECT_EQ(plain[0], 7);
+  ASSERT_EQ(cleaner.GetConnectedTriangles(7, -1.5, limited, 0), n);
+  EXPECT_TRUE(std::equal(plain, plain + n, limited));
+  std::sort(plain, plain + n);
+  EXPECT_EQ(std::adjacent_find(plain, plain + n), plain + n);  // each triangle once
+  // A tight limit keeps a patch around the seed: more than the seed, far less than the tube.
+  const int patch = cleaner.GetConnectedTriangles(7, 0.9, limited, 0);
+  EXPECT_GT(patch, 1);
+  EXPECT_LT(patch, n / 4);
+  EXPECT_EQ(limited[0], 7);
+  delete[] plain;
+  delete[] limited;
 }
 
 }  // namespace
