@@ -11,6 +11,7 @@
 
 #include "../../src/repair/repeat_clearing.h"
 #include "cleaner_test_access.h"
+#include "fault_injection_mesh.h"
 #include "hand_mesh.h"
 
 namespace {
@@ -188,6 +189,25 @@ TEST(VertexCollapse, NoNearestVertexEndsTheNesting) {
   VexCldMeshCleaner other(&near);
   Access::VertexCollapse(other, 1);
   EXPECT_EQ(near.edits, (Edits{"RemoveTriangle 1"}));
+}
+
+// A mesh call that throws, at every point of a nested collapse: the exception reaches the
+// caller unchanged and every list the mesh handed out is released (the sanitizer build's
+// leak check sees it otherwise).
+TEST(Collapse, AMeshFaultPassesThroughAndLeaksNothing) {
+  HandMesh counted = SharedEdge(1, 5);
+  FaultInjectionMesh counting(counted);
+  VexCldMeshCleaner cleaner(&counting);
+  Access::EdgeCollapse(cleaner, 1, 2);
+  const long calls = counting.calls;
+  ASSERT_GT(calls, 20);
+  for (long k = 1; k <= calls; ++k) {
+    HandMesh inner = SharedEdge(1, 5);
+    FaultInjectionMesh faulty(inner);
+    faulty.failAt = k;
+    VexCldMeshCleaner failing(&faulty);
+    EXPECT_THROW(Access::EdgeCollapse(failing, 1, 2), InjectedFault) << "call " << k;
+  }
 }
 
 // The collapses read as plain mutual recursion, with the same rule for a cap without a
