@@ -1,0 +1,117 @@
+// vexcld clean: the steps it runs, and the output it writes whole, never over an existing
+// file unless forced, never over its input.
+#include <sys/stat.h>
+
+#include "VexCldMeshIO.h"
+#include "tool_runner.h"
+
+namespace vexcld::tooltest {
+namespace {
+
+const std::string kSample = std::string(VEXCLD_SAMPLE_DIR) + "/defects.off";
+
+std::vector<std::string> StepNames(const nlohmann::json& result) {
+  std::vector<std::string> names;
+  for (const auto& step : result["steps"]) names.push_back(step["step"]);
+  return names;
+}
+
+TEST(CleanTest, StepsRunInTheFixedOrderOnTheMeshAsItStands) {
+  TempDir dir;
+  const nlohmann::json result = ParseJson(RunTool(
+      {"clean", "--json", kSample, "-o", dir / "a.off", "--steps", "duplicated, weld"}, dir));
+  EXPECT_EQ(StepNames(result), (std::vector<std::string>{"weld", "duplicated"}));
+  // The duplicated step sees the mesh after the weld: a copy and a triangle naming a vertex
+  // twice, and it removes what it found.
+  EXPECT_EQ(result["steps"][1]["found"], result["before"]["duplicated_triangles"]);
+  EXPECT_EQ(result["steps"][1]["triangles_removed"], result["steps"][1]["found"]);
+  EXPECT_EQ(result["after"]["duplicated_triangles"], 0);
+  EXPECT_EQ(result["after"]["corrupted_triangles"], 0);  // the corrupted one was a duplicate
+  for (const char* key : {"before", "after", "steps"}) EXPECT_TRUE(result.contains(key)) << key;
+  EXPECT_EQ(result.size(), 3u);
+
+  const nlohmann::json defaults =
+      ParseJson(RunTool({"clean", "--json", kSample, "-o", dir / "b.off"}, dir));
+  EXPECT_EQ(StepNames(defaults), (std::vector<std::string>{"weld", "corrupted", "duplicated",
+                                                            "multi-layer", "degenerate"}));
+}
+
+TEST(CleanTest, OptionalStepsRemoveFlippedPairsAndSmallZones) {
+  TempDir dir;
+  const nlohmann::json result = ParseJson(
+      RunTool({"clean", "--json", kSample, "-o", dir / "c.off", "--steps",
+               "default,non-orientable", "--min-zone", "4"},
+              dir));
+  EXPECT_EQ(StepNames(result).back(), "small-zones");
+  EXPECT_EQ(result["after"]["non_orientable_pairs"], 0);
+  EXPECT_EQ(result["after"]["connected_zones"], 1);  // the islands are gone, the grid stays
+  EXPECT_GT(result["after"]["triangles"].get<long long>(), 10);
+}
+
+TEST(CleanTest, AngleLimitCollapsesThinTriangles) {
+  TempDir dir;
+  const nlohmann::json zeroArea = ParseJson(RunTool(
+      {"clean", "--json", kSample, "-o", dir / "d.off", "--steps", "degenerate"}, dir));
+  const nlohmann::json thin = ParseJson(RunTool(
+      {"clean", "--json", kSample, "-o", dir / "e.off", "--steps", "degenerate", "--angle", "1"},
+      dir));
+  EXPECT_GT(thin["steps"][0]["found"].get<long long>(),
+            zeroArea["steps"][0]["found"].get<long long>());
+}
+
+TEST(CleanTest, RefusesToReplaceAFileUnlessForced) {
+  TempDir dir;
+  const std::string output = dir / "out.off";
+  WriteFile(output, "keep me");
+  const std::set<std::string> files = dir.Files();
+  ExpectFailure(RunTool({"clean", kSample, "-o", output}, dir), 4);
+  EXPECT_EQ(ReadFile(output), "keep me");
+  EXPECT_EQ(dir.Files(), files);
+
+  const RunResult forced = RunTool({"clean", kSample, "-o", output, "--force"}, dir);
+  EXPECT_EQ(forced.exitCode, 0) << forced.err;
+  EXPECT_EQ(forced.err, "");
+  EXPECT_EQ(dir.Files(), files);  // replaced in place, no temporary file left
+  EXPECT_GT(io::ReadMesh(output).corners.size(), 0u);
+  struct stat info {};
+  ASSERT_EQ(::stat(output.c_str(), &info), 0);
+  EXPECT_NE(info.st_mode & 0044, 0u);  // a normal file mode, not the temporary file's 0600
+}
+
+TEST(CleanTest, NeverWritesOverItsInput) {
+  TempDir dir;
+  const std::string input = dir / "in.off";
+  WriteFile(input, ReadFile(kSample));
+  ExpectFailure(RunTool({"clean", input, "-o", input, "--force"}, dir), 2);
+  ExpectFailure(RunTool({"clean", input, "-o", dir / "./in.off", "--force"}, dir), 2);
+  EXPECT_EQ(ReadFile(input), ReadFile(kSample));
+  EXPECT_EQ(dir.Files(), (std::set<std::string>{"in.off"}));
+}
+
+TEST(CleanTest, UnwritableOutputLeavesNothingBehind) {
+  TempDir dir;
+  ExpectFailure(RunTool({"clean", kSample, "-o", dir / "no/such/dir/out.off"}, dir), 4);
+  WriteFile(dir / "file", "x");
+  ExpectFailure(RunTool({"clean", kSample, "-o", dir / "file/out.off"}, dir), 4);
+  fs::create_directory(dir / "sub.off");
+  ExpectFailure(RunTool({"clean", kSample, "-o", dir / "sub.off", "--force"}, dir), 4);
+  EXPECT_EQ(dir.Files(), (std::set<std::string>{"file", "sub.off"}));
+  EXPECT_TRUE(fs::is_empty(dir / "sub.off"));
+}
+
+TEST(CleanTest, StepListErrorsAreUsageErrors) {
+  TempDir dir;
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--steps", "weld,polish"}, {"--steps", ","},
+        {"--steps", "small-zones"}, {"--min-zone", "0"}}) {
+    std::vector<std::string> command = {"clean", kSample, "-o", dir / "out.off"};
+    command.insert(command.end(), args.begin(), args.end());
+    const RunResult run = RunTool(command, dir);
+    EXPECT_EQ(run.exitCode, 2) << args[0] << " " << args[1] << ": " << run.err;
+    EXPECT_EQ(run.out, "");
+  }
+  EXPECT_TRUE(dir.Files().empty());
+}
+
+}  // namespace
+}  // namespace vexcld::tooltest

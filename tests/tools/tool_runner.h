@@ -1,0 +1,184 @@
+// Runs the vexcld command as a child process for the end-to-end tests, and small helpers
+// for the files they give it.
+#ifndef VEXCLD_TESTS_TOOLS_TOOL_RUNNER_H
+#define VEXCLD_TESTS_TOOLS_TOOL_RUNNER_H
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+extern char** environ;
+
+namespace vexcld::tooltest {
+
+namespace fs = std::filesystem;
+
+// The command under test: VEXCLD_BIN when set (an installed copy), else the built one.
+inline std::string ToolPath() {
+  const char* fromEnvironment = std::getenv("VEXCLD_BIN");
+  return fromEnvironment != nullptr && *fromEnvironment != '\0' ? fromEnvironment
+                                                                 : VEXCLD_BUILT_BIN;
+}
+
+inline std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void WriteFile(const fs::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+struct RunResult {
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+};
+
+// A directory of its own per test, removed afterwards.
+class TempDir {
+ public:
+  TempDir() {
+    std::random_device seed;
+    _path = fs::temp_directory_path() /
+            ("vexcld_tools_test_" + std::to_string(::getpid()) + "_" + std::to_string(seed()));
+    fs::create_directories(_path);
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    fs::remove_all(_path, ignored);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const fs::path& Path() const { return _path; }
+  std::string operator/(const std::string& name) const { return (_path / name).string(); }
+  // The names of the files in the directory.
+  std::set<std::string> Files() const {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(_path)) {
+      names.insert(entry.path().filename().string());
+    }
+    return names;
+  }
+
+ private:
+  fs::path _path;
+};
+
+// Runs program with args, stdin from /dev/null, stdout and stderr captured through files in
+// scratch (so that a large output cannot block the child).
+inline RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                            const TempDir& scratch) {
+  const std::string outPath = scratch / ".stdout";
+  const std::string errPath = scratch / ".stderr";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0600);
+  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0600);
+  std::vector<std::string> argv = {program};
+  argv.insert(argv.end(), args.begin(), args.end());
+  std::vector<char*> pointers;
+  for (std::string& arg : argv) pointers.push_back(arg.data());
+  pointers.push_back(nullptr);
+  pid_t pid = 0;
+  RunResult result;
+  const int spawned =
+      posix_spawn(&pid, program.c_str(), &actions, nullptr, pointers.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) {
+    ADD_FAILURE() << "cannot run " << program;
+    return result;
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  result.out = ReadFile(outPath);
+  result.err = ReadFile(errPath);
+  fs::remove(outPath);
+  fs::remove(errPath);
+  return result;
+}
+
+inline RunResult RunTool(const std::vector<std::string>& args, const TempDir& scratch) {
+  return RunProgram(ToolPath(), args, scratch);
+}
+
+// The JSON that a successful --json run printed.
+inline nlohmann::json ParseJson(const RunResult& run) {
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  try {
+    return nlohmann::json::parse(run.out);
+  } catch (const std::exception& error) {
+    ADD_FAILURE() << "stdout is not JSON: " << error.what() << "\n" << run.out;
+    return nlohmann::json::object();
+  }
+}
+
+// A report without the parts that differ between runs (timings) or between files.
+inline nlohmann::json Findings(nlohmann::json report) {
+  report.erase("timings_ms");
+  report.erase("file");
+  report.erase("format");
+  return report;
+}
+
+// A failed run: the exit code, one line on stderr naming the command, nothing on stdout.
+inline void ExpectFailure(const RunResult& run, int exitCode) {
+  EXPECT_EQ(run.exitCode, exitCode) << run.out << run.err;
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err.rfind("vexcld: ", 0), 0u) << run.err;
+  EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
+}
+
+// ---- Fixture meshes -------------------------------------------------------------------
+
+// A tetrahedron with its face (1, 2, 3) missing: three free edges and nothing else wrong.
+inline const std::vector<double>& OpenTetraPoints() {
+  static const std::vector<double> points = {0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1};
+  return points;
+}
+inline const std::vector<int>& OpenTetraCorners() {
+  static const std::vector<int> corners = {0, 2, 1, 0, 1, 3, 0, 3, 2};
+  return corners;
+}
+
+inline std::string OffText(const std::vector<double>& xyz, const std::vector<int>& corners) {
+  std::ostringstream out;
+  out << "OFF\n" << xyz.size() / 3 << " " << corners.size() / 3 << " 0\n";
+  for (std::size_t i = 0; i < xyz.size(); i += 3) {
+    out << xyz[i] << " " << xyz[i + 1] << " " << xyz[i + 2] << "\n";
+  }
+  for (std::size_t i = 0; i < corners.size(); i += 3) {
+    out << "3 " << corners[i] << " " << corners[i + 1] << " " << corners[i + 2] << "\n";
+  }
+  return out.str();
+}
+
+inline std::string ClosedTetraOff() {
+  std::vector<int> corners = OpenTetraCorners();
+  corners.insert(corners.end(), {1, 2, 3});
+  return OffText(OpenTetraPoints(), corners);
+}
+
+}  // namespace vexcld::tooltest
+
+#endif
