@@ -49,7 +49,9 @@ class PolygonFan {
     if (_count == 0) {
       _first = vertex;
     } else if (_count >= 2) {
-      _corners.insert(_corners.end(), {_first, _previous, vertex});
+      _corners.push_back(_first);  // push_back inlines; a range insert is a call per triangle
+      _corners.push_back(_previous);
+      _corners.push_back(vertex);
     }
     _previous = vertex;
     ++_count;

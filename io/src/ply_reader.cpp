@@ -390,7 +390,77 @@ class BinaryReader {
     return offset + static_cast<std::size_t>(items) * itemBytes;
   }
 
+  // The layout nearly every writer uses: the index list first, with a uchar count and
+  // 32-bit indices, then fixed-size properties (colours). Fanned straight into the arrays.
+  static bool IsCommonFaceLayout(const Element& element) {
+    const Property& first = element.properties.front();
+    if (first.role != Role::Indices || first.countType != Scalar::UInt8) return false;
+    if (first.type != Scalar::Int32 && first.type != Scalar::UInt32) return false;
+    return std::none_of(element.properties.begin() + 1, element.properties.end(), [](const Property& p) { return p.list; });
+  }
+
+  std::size_t ReadCommonFaces(const Element& element, std::size_t offset) {
+    std::size_t tail = 0;  // bytes after the list
+    std::size_t colourAt[3] = {0, 0, 0};
+    for (auto p = element.properties.begin() + 1; p != element.properties.end(); ++p) {
+      if (p->role != Role::Skip) colourAt[static_cast<int>(p->role) - static_cast<int>(Role::Red)] = tail;
+      tail += SizeOf(p->type);
+    }
+    const bool colours = _header.colours;
+    const bool isSigned = element.properties.front().type == Scalar::Int32;
+    const std::uint64_t vertexCount = _header.vertexCount;
+    // Sized for triangles (the room check bounds the count); polygons grow the arrays.
+    std::vector<int>& corners = _mesh.corners;
+    std::vector<std::uint8_t>& faceColours = _mesh.faceColours;
+    corners.resize(element.count * 3);
+    if (colours) faceColours.resize(element.count * 3);
+    std::size_t used = 0;
+    for (std::uint64_t f = 0; f < element.count; ++f) {
+      if (_size == offset) Truncated(element, f, offset);
+      const std::size_t k = _data[offset];
+      if (k < 3) ThrowAtByte(_name, offset, "face " + std::to_string(f) + " has " + std::to_string(k) + " vertices");
+      const std::size_t bytes = 1 + 4 * k + tail;
+      if (_size - offset < bytes) Truncated(element, f, offset + 1);
+      const std::size_t added = 3 * (k - 2);
+      if (corners.size() - used < added) {
+        corners.resize(std::max(2 * corners.size(), used + added));
+        if (colours) faceColours.resize(corners.size());
+      }
+      const unsigned char* at = _data + offset + 1;
+      std::uint32_t index[3];
+      for (std::size_t j = 0; j < k; ++j, at += 4) {
+        // One unsigned test covers both types: a negative int32 reads as a huge uint32.
+        const std::uint32_t raw = Load<std::uint32_t>(at, _big);
+        if (raw >= vertexCount) {
+          const long long value = isSigned ? static_cast<std::int32_t>(raw) : static_cast<long long>(raw);
+          ThrowAtByte(_name, static_cast<std::size_t>(at - _data),
+                      "face " + std::to_string(f) + " has vertex index " + std::to_string(value) +
+                          " (the file has " + std::to_string(vertexCount) + " vertices)");
+        }
+        index[j < 2 ? j : 2] = raw;
+        if (j >= 2) {
+          corners[used + 3 * (j - 2)] = static_cast<int>(index[0]);
+          corners[used + 3 * (j - 2) + 1] = static_cast<int>(index[1]);
+          corners[used + 3 * (j - 2) + 2] = static_cast<int>(raw);
+          index[1] = raw;
+        }
+      }
+      if (colours) {
+        const unsigned char* properties = _data + offset + 1 + 4 * k;
+        for (std::size_t t = used; t < used + added; t += 3) {
+          for (int c = 0; c < 3; ++c) faceColours[t + c] = properties[colourAt[c]];
+        }
+      }
+      used += added;
+      offset += bytes;
+    }
+    corners.resize(used);
+    if (colours) faceColours.resize(used);
+    return offset;
+  }
+
   std::size_t ReadFaces(const Element& element, std::size_t offset) {
+    if (IsCommonFaceLayout(element)) return ReadCommonFaces(element, offset);
     // Most faces are triangles: reserve for that, the fan of larger polygons grows it.
     _mesh.corners.reserve(element.count * 3);
     if (_header.colours) _mesh.faceColours.reserve(element.count * 3);

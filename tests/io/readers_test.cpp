@@ -55,21 +55,24 @@ std::string PlyBinaryBigEndian() {
   return bytes;
 }
 
-std::string PlyBinaryLittleEndian() {
-  // float x, y, z with a uchar before them; "vertex_index" of uint with uint counts, and
-  // a colour per face.
+std::string PlyBinaryLittleEndian(bool uintCounts) {
+  // float x, y, z with a uchar before them; "vertex_index" of uint; uchar counts (the
+  // common layout) or uint ones; one coloured quad.
   std::string bytes =
       "ply\nformat binary_little_endian 1.0\nelement vertex 4\nproperty uchar quality\n"
-      "property float x\nproperty float y\nproperty float z\nelement face 2\n"
-      "property list uint uint vertex_index\nproperty uchar red\nproperty uchar green\n"
-      "property uchar blue\nend_header\n";
+      "property float x\nproperty float y\nproperty float z\nelement face 1\n"
+      "property list " + std::string(uintCounts ? "uint" : "uchar") + " uint vertex_index\nproperty uchar red\n"
+      "property uchar green\nproperty uchar blue\nend_header\n";
   for (std::size_t v = 0; v < 4; ++v) {
     Pack<std::uint8_t>(bytes, 9);
     for (int a = 0; a < 3; ++a) Pack(bytes, static_cast<float>(kSquare[3 * v + a]));
   }
-  for (const std::uint32_t i : {3u, 0u, 1u, 2u}) Pack(bytes, i);
-  bytes += "\x0a\x14\x1e";
-  for (const std::uint32_t i : {3u, 0u, 2u, 3u}) Pack(bytes, i);
+  if (uintCounts) {
+    Pack<std::uint32_t>(bytes, 4);
+  } else {
+    Pack<std::uint8_t>(bytes, 4);
+  }
+  for (const std::uint32_t i : {0u, 1u, 2u, 3u}) Pack(bytes, i);
   bytes += std::string("\xff\x00\x80", 3);
   return bytes;
 }
@@ -118,8 +121,10 @@ std::vector<ReadCase> Cases() {
        "property uchar green\r\nproperty uchar blue\r\nend_header\r\n"
        "0 0 0 9\r\n1 0 0 9\r\n1 1 0 9\r\n0 1 0 9\r\n2 5 6\r\n4 0 1 2 3 10 20 30\r\n",
        kSquare, kSquareFan, {10, 20, 30, 10, 20, 30}, false},
-      {"PlyBinaryLittleEndian", "square.ply", PlyBinaryLittleEndian(), kSquare, kSquareFan,
-       {10, 20, 30, 255, 0, 128}, true},
+      {"PlyBinaryLittleEndian", "square.ply", PlyBinaryLittleEndian(false), kSquare, kSquareFan,
+       {255, 0, 128, 255, 0, 128}, true},
+      {"PlyBinaryUintCounts", "square.ply", PlyBinaryLittleEndian(true), kSquare, kSquareFan,
+       {255, 0, 128, 255, 0, 128}, true},
       {"PlyBinaryBigEndian", "square.ply", PlyBinaryBigEndian(), kSquare, kSquareFan, {}, true},
       {"OffComments", "square.off",
        "# a square\nOFF 4 1 0\n0 0 0 # first\n\n1 0 0\n1 1 0\n0 1 0\n4 0 1 2 3\n", kSquare, kSquareFan, {},
