@@ -250,7 +250,7 @@ class Injector {
       }
       if (u < 0) continue;
       const int d = Opposite(u, a, b);
-      if (Claim({a, b, v[static_cast<size_t>((k + 2) % 3)], d})) return;
+      if (Claim(std::array<int, 4>{a, b, v[static_cast<size_t>((k + 2) % 3)], d})) return;
     }
   }
   bool Holds(int t, int v) const {
