@@ -4,7 +4,8 @@
 #include "diagnostics.h"
 
 #include <algorithm>
-#include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <chrono>
 #include <exception>
 #include <thread>
@@ -74,13 +75,66 @@ Outcome Measure(VexCldMeshCleaner& cleaner, VexCldToolDiagnostic diagnostic,
   return outcome;
 }
 
-// The order in which the pool takes the queries: the costly ones first, so that the last
-// thread to finish does not start a long query when the others are done.
-constexpr VexCldToolDiagnostic kScheduleOrder[] = {
-    kDuplicatedTriangles, kMultiLayer,         kConfusedPoints,    kNonManifoldVertices,
-    kOrientedZones,       kConnectedZones,     kNonOrientablePairs, kSmallAngleTriangles,
-    kLongEdgeTriangles,   kMaxEdgeLength,      kFreeEdges,          kNonManifoldEdges,
-    kFreeVertices,        kNonReferencedVertices, kCorruptedTriangles};
+// The order in which the pool takes the queries, the costly ones first so that the last
+// thread to finish does not start a long query when the others are done, and the scratch
+// memory each needs, in bytes per triangle, as measured on a 5-million-triangle grid.
+struct Scheduled {
+  VexCldToolDiagnostic diagnostic;
+  int bytesPerTriangle;
+};
+constexpr Scheduled kSchedule[] = {
+    {kConfusedPoints, 46},      {kDuplicatedTriangles, 22}, {kMultiLayer, 22},
+    {kNonManifoldVertices, 2},  {kOrientedZones, 4},        {kConnectedZones, 4},
+    {kNonOrientablePairs, 1},   {kSmallAngleTriangles, 1},  {kLongEdgeTriangles, 1},
+    {kMaxEdgeLength, 1},        {kFreeEdges, 1},            {kNonManifoldEdges, 1},
+    {kFreeVertices, 1},         {kNonReferencedVertices, 1}, {kCorruptedTriangles, 1}};
+
+// Hands the queries to the threads so that the scratch of the queries running at once
+// never exceeds that of the costliest one alone: threads do not raise the peak memory of
+// a serial run.
+class MemoryBoundedQueue {
+ public:
+  explicit MemoryBoundedQueue(std::vector<Scheduled> tasks) : _tasks(std::move(tasks)) {
+    _started.assign(_tasks.size(), false);
+    for (const Scheduled& task : _tasks) _budget = std::max(_budget, task.bytesPerTriangle);
+  }
+
+  // The next query to run, waiting until one fits; false when every query has started.
+  bool Take(Scheduled& task) {
+    std::unique_lock<std::mutex> lock(_mutex);
+    for (;;) {
+      bool left = false;
+      for (std::size_t i = 0; i < _tasks.size(); ++i) {
+        if (_started[i]) continue;
+        left = true;
+        if (_running + _tasks[i].bytesPerTriangle <= _budget) {
+          _started[i] = true;
+          _running += _tasks[i].bytesPerTriangle;
+          task = _tasks[i];
+          return true;
+        }
+      }
+      if (!left) return false;
+      _done.wait(lock);
+    }
+  }
+
+  void Finish(const Scheduled& task) {
+    {
+      std::lock_guard<std::mutex> lock(_mutex);
+      _running -= task.bytesPerTriangle;
+    }
+    _done.notify_all();
+  }
+
+ private:
+  std::vector<Scheduled> _tasks;
+  std::vector<bool> _started;
+  int _budget = 0;
+  int _running = 0;
+  std::mutex _mutex;
+  std::condition_variable _done;
+};
 
 }  // namespace
 
@@ -127,16 +181,18 @@ void RunDiagnostics(VexCldIndexedMesh& mesh, const VexCldToolCheckSettings& sett
   report.hasLongEdge = settings.longEdge.has_value();
   report.longEdgeLimit = settings.longEdge.value_or(0.0);
 
-  std::vector<VexCldToolDiagnostic> schedule;
-  for (VexCldToolDiagnostic diagnostic : kScheduleOrder) {
-    if (diagnostic != kLongEdgeTriangles || report.hasLongEdge) schedule.push_back(diagnostic);
+  std::vector<Scheduled> schedule;
+  for (const Scheduled& task : kSchedule) {
+    if (task.diagnostic != kLongEdgeTriangles || report.hasLongEdge) schedule.push_back(task);
   }
+  const std::size_t taskCount = schedule.size();
+  MemoryBoundedQueue queue(std::move(schedule));
   Outcome outcomes[kDiagnosticCount];
-  std::atomic<std::size_t> next{0};
   auto work = [&] {
     VexCldMeshCleaner cleaner(&mesh);
-    for (std::size_t i = next++; i < schedule.size(); i = next++) {
-      const VexCldToolDiagnostic diagnostic = schedule[i];
+    Scheduled task{};
+    while (queue.Take(task)) {
+      const VexCldToolDiagnostic diagnostic = task.diagnostic;
       Outcome& outcome = outcomes[diagnostic];
       const auto start = std::chrono::steady_clock::now();
       try {
@@ -146,11 +202,12 @@ void RunDiagnostics(VexCldIndexedMesh& mesh, const VexCldToolCheckSettings& sett
         outcome.error = std::current_exception();
       }
       outcome.ms = ElapsedMs(start);
+      queue.Finish(task);
     }
   };
-  progress.StartPhase("check", static_cast<int>(schedule.size()));
+  progress.StartPhase("check", static_cast<int>(taskCount));
   const std::size_t threads =
-      std::max<std::size_t>(1, std::min<std::size_t>(settings.jobs, schedule.size()));
+      std::max<std::size_t>(1, std::min<std::size_t>(settings.jobs, taskCount));
   std::vector<std::thread> pool;
   pool.reserve(threads - 1);
   for (std::size_t i = 1; i < threads; ++i) pool.emplace_back(work);
