@@ -54,43 +54,47 @@ struct Frame {
 template <class Needle>
 class CollapseRun {
  public:
-  CollapseRun(Mesh& mesh, Needle needle) : mesh_(mesh), needle_(needle) {}
+  // Every nested collapse removes at least one valid triangle of a mesh that keeps its
+  // contract, so there are never more of them than triangles. The budget enforces that
+  // bound against a mesh whose removals do not hold, which would otherwise nest forever.
+  CollapseRun(Mesh& mesh, Needle needle)
+      : _mesh(mesh), _needle(needle), _nestingBudget(mesh.GetTriangleCount()) {}
 
   // Merges va and vb into a new vertex at their midpoint and pushes the sweep of the
   // triangles of both. Returns at once for ids outside 1..GetVertexCount().
   void Edge(int va, int vb) {
-    const int vertexCount = mesh_.GetVertexCount();
+    const int vertexCount = _mesh.GetVertexCount();
     if (va <= 0 || vb <= 0 || va > vertexCount || vb > vertexCount) return;
     MeshList la, lb;
-    const int na = FetchVertexTriangles(mesh_, va, la);
-    const int nb = FetchVertexTriangles(mesh_, vb, lb);
-    const std::size_t offset = ids_.size();
-    ids_.insert(ids_.end(), la.get(), la.get() + na);
-    ids_.insert(ids_.end(), lb.get(), lb.get() + nb);
+    const int na = FetchVertexTriangles(_mesh, va, la);
+    const int nb = FetchVertexTriangles(_mesh, vb, lb);
+    const std::size_t offset = _ids.size();
+    _ids.insert(_ids.end(), la.get(), la.get() + na);
+    _ids.insert(_ids.end(), lb.get(), lb.get() + nb);
     la.reset();
     lb.reset();
-    const std::size_t n = ids_.size() - offset;
-    vexcld::ClearRepeats(ids_.data() + offset, n, order_);
+    const std::size_t n = _ids.size() - offset;
+    vexcld::ClearRepeats(_ids.data() + offset, n, _order);
 
     double a[3], b[3], mid[3];
-    mesh_.GetVertexCoordinates(va, a);
-    mesh_.GetVertexCoordinates(vb, b);
+    _mesh.GetVertexCoordinates(va, a);
+    _mesh.GetVertexCoordinates(vb, b);
     for (int k = 0; k < 3; ++k) mid[k] = (a[k] + b[k]) * kMidpoint;
     int m = 0;
-    mesh_.AddVertex(mid, m);
+    _mesh.AddVertex(mid, m);
     // A mesh that wrote no usable id gets no triangle rewired onto it: the collapse stops
     // here rather than write corner 0 or a foreign id into the triangles.
-    if (m < 1 || m > mesh_.GetVertexCount()) {
-      ids_.resize(offset);
+    if (m < 1 || m > _mesh.GetVertexCount()) {
+      _ids.resize(offset);
       return;
     }
 
     int corners[3], neighbours[3];
     unsigned char orientation = 0;
     for (std::size_t i = offset; i < offset + n; ++i) {
-      const int t = ids_[i];
-      if (t <= 0 || mesh_.IsValidTriangle(t) == 0) continue;
-      mesh_.GetTriangle(t, corners, neighbours, orientation);
+      const int t = _ids[i];
+      if (t <= 0 || _mesh.IsValidTriangle(t) == 0) continue;
+      _mesh.GetTriangle(t, corners, neighbours, orientation);
       int replaced = 0;
       for (int& w : corners) {
         if (w == va || w == vb) {
@@ -99,10 +103,10 @@ class CollapseRun {
         }
       }
       if (replaced == 1) {
-        mesh_.SetTriangle(t, corners);
+        _mesh.SetTriangle(t, corners);
       } else if (replaced == 2) {  // a triangle on the collapsed edge
-        mesh_.RemoveTriangle(t);
-        ids_[i] = 0;
+        _mesh.RemoveTriangle(t);
+        _ids[i] = 0;
       }  // 0 or 3 (a triangle that repeats va or vb): left for the sweep
     }
     Push(offset, n, true, true);
@@ -111,28 +115,28 @@ class CollapseRun {
   // Merges v into the nearest vertex that shares a triangle with it and pushes the sweep of
   // v's triangles. Returns at once for an id outside 1..GetVertexCount() or no triangles.
   void Vertex(int v) {
-    if (v <= 0 || v > mesh_.GetVertexCount()) return;
+    if (v <= 0 || v > _mesh.GetVertexCount()) return;
     int* raw = nullptr;
-    const int n = mesh_.GetVertexTriangles(v, raw);
+    const int n = _mesh.GetVertexTriangles(v, raw);
     MeshList list(raw);
     if (n <= 0 || raw == nullptr) return;
-    const std::size_t offset = ids_.size();
-    ids_.insert(ids_.end(), raw, raw + n);
+    const std::size_t offset = _ids.size();
+    _ids.insert(_ids.end(), raw, raw + n);
     list.reset();
 
     double c[3], w[3];
-    mesh_.GetVertexCoordinates(v, c);
+    _mesh.GetVertexCoordinates(v, c);
     int corners[3], neighbours[3];
     unsigned char orientation = 0;
     int best = 0;
     double nearest = kFarthest;
-    for (std::size_t i = offset; i < ids_.size(); ++i) {
-      const int t = ids_[i];
-      if (mesh_.IsValidTriangle(t) == 0) continue;
-      mesh_.GetTriangle(t, corners, neighbours, orientation);
+    for (std::size_t i = offset; i < _ids.size(); ++i) {
+      const int t = _ids[i];
+      if (_mesh.IsValidTriangle(t) == 0) continue;
+      _mesh.GetTriangle(t, corners, neighbours, orientation);
       for (const int corner : corners) {
         if (corner == v) continue;
-        mesh_.GetVertexCoordinates(corner, w);
+        _mesh.GetVertexCoordinates(corner, w);
         const double d = SquaredDistance(c, w);
         if (nearest > d) {  // strict, and false for NaN: the first vertex met wins ties
           best = corner;
@@ -142,55 +146,55 @@ class CollapseRun {
     }
 
     if (best > 0) {
-      for (std::size_t i = offset; i < ids_.size(); ++i) {
-        const int t = ids_[i];
-        if (mesh_.IsValidTriangle(t) == 0) continue;
-        mesh_.GetTriangle(t, corners, neighbours, orientation);
+      for (std::size_t i = offset; i < _ids.size(); ++i) {
+        const int t = _ids[i];
+        if (_mesh.IsValidTriangle(t) == 0) continue;
+        _mesh.GetTriangle(t, corners, neighbours, orientation);
         if (corners[0] == best || corners[1] == best || corners[2] == best) {
-          mesh_.RemoveTriangle(t);
+          _mesh.RemoveTriangle(t);
           continue;
         }
         for (int& corner : corners) {
           if (corner == v) corner = best;
         }
-        mesh_.SetTriangle(t, corners);
+        _mesh.SetTriangle(t, corners);
       }
     }
     // With no nearest vertex (every distance infinite or NaN) nothing was removed, so a cap
     // met by this sweep would start the same fruitless collapse again, without end. Such a
     // sweep still removes triangles that repeat a vertex id, but starts no collapse.
-    Push(offset, ids_.size() - offset, false, best > 0);
+    Push(offset, _ids.size() - offset, false, best > 0);
   }
 
   // Runs the sweeps of all pushed frames, the nested ones first.
   void Drain() {
-    while (!frames_.empty()) {
-      Frame& frame = frames_.back();
+    while (!_frames.empty()) {
+      Frame& frame = _frames.back();
       if (frame.next == frame.size) {
-        ids_.resize(frame.offset);
-        frames_.pop_back();
+        _ids.resize(frame.offset);
+        _frames.pop_back();
         continue;
       }
-      const int t = ids_[frame.offset + frame.next];
+      const int t = _ids[frame.offset + frame.next];
       ++frame.next;  // the parent resumes here once a nested collapse is done
       const bool nests = frame.nests;
       if (frame.edge && t <= 0) continue;
-      if (mesh_.IsValidTriangle(t) == 0) continue;
+      if (_mesh.IsValidTriangle(t) == 0) continue;
       SweepEntry(t, nests);  // may push a frame; `frame` is not used after this
     }
   }
 
  private:
   void Push(std::size_t offset, std::size_t n, bool edge, bool nests) {
-    frames_.push_back(Frame{offset, static_cast<std::uint32_t>(n), 0, edge, nests});
+    _frames.push_back(Frame{offset, static_cast<std::uint32_t>(n), 0, edge, nests});
   }
 
   void SweepEntry(int t, bool nests) {
     int w[3], neighbours[3];
     unsigned char orientation = 0;
-    mesh_.GetTriangle(t, w, neighbours, orientation);
+    _mesh.GetTriangle(t, w, neighbours, orientation);
     double p[3][3];
-    for (int k = 0; k < 3; ++k) mesh_.GetVertexCoordinates(w[k], p[k]);
+    for (int k = 0; k < 3; ++k) _mesh.GetVertexCoordinates(w[k], p[k]);
     double e1[3], e2[3];
     for (int a = 0; a < 3; ++a) {
       e1[a] = p[1][a] - p[0][a];
@@ -202,23 +206,25 @@ class CollapseRun {
     const double area = cx * cx + cy * cy + cz * cz;  // squared, only its sign matters
     if (!(area <= 0.0)) return;                       // positive or NaN
     if (w[0] == w[1] || w[1] == w[2] || w[2] == w[0]) {
-      mesh_.RemoveTriangle(t);
+      _mesh.RemoveTriangle(t);
       return;
     }
-    if (!nests) return;
+    if (!nests || _nestingBudget <= 0) return;
+    --_nestingBudget;
     int corner = 0;
-    if (needle_(t, corner) != 0) {
+    if (_needle(t, corner) != 0) {
       Edge(w[(corner + 1) % 3], w[(corner + 2) % 3]);  // the needle's short edge
     } else {
       Vertex(w[corner]);  // the cap corner
     }
   }
 
-  Mesh& mesh_;
-  Needle needle_;
-  std::vector<int> ids_;
-  std::vector<Frame> frames_;
-  std::vector<std::pair<int, std::size_t>> order_;
+  Mesh& _mesh;
+  Needle _needle;
+  std::vector<int> _ids;
+  std::vector<Frame> _frames;
+  std::vector<std::pair<int, std::size_t>> _order;
+  long _nestingBudget;
 };
 
 }  // namespace
