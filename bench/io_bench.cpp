@@ -1,6 +1,6 @@
 // Reading and writing speed of each mesh file format, in bytes per second, on a generated
-// torus of 2 million triangles held in memory; and a 5-million-triangle binary PLY read
-// from a file, the size at which readers are compared.
+// torus of 2 million triangles held in memory; and a 5-million-triangle binary PLY of float
+// coordinates read from a file, the size at which readers are compared.
 #include <benchmark/benchmark.h>
 
 #include <charconv>
@@ -24,6 +24,10 @@ const MeshData& Torus(int triangles) {
     const vexcld::testing::GeneratedMesh generated = vexcld::testing::MakeTorus(triangles);
     mesh.coordinates = generated.coordinates;
     mesh.corners = generated.corners;
+    // The 5M mesh is the usual binary PLY of float coordinates; the 2M one keeps doubles.
+    if (triangles != 2000000) {
+      for (double& value : mesh.coordinates) value = static_cast<float>(value);
+    }
   }
   return mesh;
 }

@@ -93,6 +93,7 @@ FileBytes LoadFile(const std::string& path) {
     const std::uintmax_t known = std::filesystem::is_regular_file(path, code) ? std::filesystem::file_size(path, code) : 0;
     std::size_t capacity = code || known == 0 ? std::size_t{1} << 16 : static_cast<std::size_t>(known) + 1;
     bytes.data.reset(new unsigned char[capacity]);
+    detail::AdviseHugePages(bytes.data.get(), capacity);
     for (;;) {
       bytes.size += std::fread(bytes.data.get() + bytes.size, 1, capacity - bytes.size, file);
       if (bytes.size < capacity) break;

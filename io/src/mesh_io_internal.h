@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <type_traits>
 #include <vector>
 
 #include "VexCldMeshIO.h"
@@ -25,6 +26,26 @@ namespace vexcld::io::detail {
 [[noreturn]] void ThrowAtLine(const std::string& name, std::size_t line, const std::string& message);
 [[noreturn]] void ThrowAtByte(const std::string& name, std::size_t offset, const std::string& message);
 [[noreturn]] void ThrowWrite(const std::string& name, const std::string& message);
+
+// ---- Large arrays -----------------------------------------------------------------------------
+
+// Asks for huge pages behind a block not yet written (no effect on small blocks or where
+// the system has no such advice).
+void AdviseHugePages(void* data, std::size_t bytes);
+
+// reserve and resize for arrays of many megabytes: the advice comes between the
+// allocation and the first write.
+template <typename T>
+void ReserveLarge(std::vector<T>& values, std::size_t n) {
+  if (values.capacity() >= n) return;
+  values.reserve(n);
+  AdviseHugePages(values.data(), n * sizeof(T));
+}
+template <typename T>
+void ResizeLarge(std::vector<T>& values, std::size_t n) {
+  ReserveLarge(values, n);
+  values.resize(n);
+}
 
 // ---- Readers: bytes in memory, the name for messages; they fill every field of MeshData ----
 
@@ -214,21 +235,24 @@ inline bool IsKeyword(std::string_view word, std::string_view keyword) {
 // ---- Binary values ----------------------------------------------------------------------------
 
 template <typename T>
-T ByteSwapped(T value) {
-  unsigned char bytes[sizeof(T)];
-  std::memcpy(bytes, &value, sizeof(T));
-  for (std::size_t i = 0; i < sizeof(T) / 2; ++i) {
-    const unsigned char b = bytes[i];
-    bytes[i] = bytes[sizeof(T) - 1 - i];
-    bytes[sizeof(T) - 1 - i] = b;
+inline T ByteSwapped(T value) {
+  static_assert(sizeof(T) == 1 || sizeof(T) == 2 || sizeof(T) == 4 || sizeof(T) == 8);
+  if constexpr (sizeof(T) == 1) {
+    return value;
+  } else {
+    using Bits = std::conditional_t<sizeof(T) == 2, std::uint16_t, std::conditional_t<sizeof(T) == 4, std::uint32_t, std::uint64_t>>;
+    Bits bits;
+    std::memcpy(&bits, &value, sizeof(T));
+    Bits swapped = 0;
+    for (std::size_t i = 0; i < sizeof(T); ++i) swapped = static_cast<Bits>((swapped << 8) | ((bits >> (8 * i)) & 0xff));
+    std::memcpy(&value, &swapped, sizeof(T));
+    return value;
   }
-  std::memcpy(&value, bytes, sizeof(T));
-  return value;
 }
 
 // A value stored at p in little-endian (bigEndian false) or big-endian order.
 template <typename T>
-T Load(const unsigned char* p, bool bigEndian) {
+inline T Load(const unsigned char* p, bool bigEndian) {
   T value;
   std::memcpy(&value, p, sizeof(T));
   if (bigEndian != (std::endian::native == std::endian::big)) value = ByteSwapped(value);

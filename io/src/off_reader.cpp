@@ -57,8 +57,8 @@ MeshData ReadOff(const unsigned char* data, std::size_t size, const std::string&
   // Every vertex takes at least 6 bytes ("0 0 0\n") and every face 8: reserve no more than
   // the text can hold, so a huge count in a small file costs nothing before it fails.
   const std::size_t room = text.Remaining();
-  mesh.coordinates.reserve(3 * std::min<std::size_t>(static_cast<std::size_t>(vertexCount), room / 6 + 1));
-  mesh.corners.reserve(3 * std::min<std::size_t>(static_cast<std::size_t>(faceCount), room / 8 + 1));
+  ReserveLarge(mesh.coordinates, 3 * std::min<std::size_t>(static_cast<std::size_t>(vertexCount), room / 6 + 1));
+  ReserveLarge(mesh.corners, 3 * std::min<std::size_t>(static_cast<std::size_t>(faceCount), room / 8 + 1));
 
   for (long long v = 0; v < vertexCount; ++v) {
     text.SkipSpace(true);

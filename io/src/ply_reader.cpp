@@ -312,7 +312,7 @@ class BinaryReader {
 
   std::size_t ReadVertices(const Element& element, std::size_t offset) {
     const std::size_t count = element.count;
-    _mesh.coordinates.resize(count * 3);
+    ResizeLarge(_mesh.coordinates, count * 3);
     double* out = _mesh.coordinates.data();
     if (AllFixed(element)) {
       // Fixed records: the room check above has covered every byte read here.
@@ -412,8 +412,8 @@ class BinaryReader {
     // Sized for triangles (the room check bounds the count); polygons grow the arrays.
     std::vector<int>& corners = _mesh.corners;
     std::vector<std::uint8_t>& faceColours = _mesh.faceColours;
-    corners.resize(element.count * 3);
-    if (colours) faceColours.resize(element.count * 3);
+    ResizeLarge(corners, element.count * 3);
+    if (colours) ResizeLarge(faceColours, element.count * 3);
     std::size_t used = 0;
     for (std::uint64_t f = 0; f < element.count; ++f) {
       if (_size == offset) Truncated(element, f, offset);
@@ -462,8 +462,8 @@ class BinaryReader {
   std::size_t ReadFaces(const Element& element, std::size_t offset) {
     if (IsCommonFaceLayout(element)) return ReadCommonFaces(element, offset);
     // Most faces are triangles: reserve for that, the fan of larger polygons grows it.
-    _mesh.corners.reserve(element.count * 3);
-    if (_header.colours) _mesh.faceColours.reserve(element.count * 3);
+    ReserveLarge(_mesh.corners, element.count * 3);
+    if (_header.colours) ReserveLarge(_mesh.faceColours, element.count * 3);
     std::uint8_t colour[3] = {0, 0, 0};
     for (std::uint64_t f = 0; f < element.count; ++f) {
       std::size_t triangles = 0;
@@ -579,8 +579,8 @@ class AsciiReader {
                                            element.name + "\" records; the " + std::to_string(_text.Remaining()) +
                                            " bytes of data hold at most " + std::to_string(room));
     }
-    if (element.isVertex) _mesh.coordinates.reserve(element.count * 3);
-    if (element.isFace) _mesh.corners.reserve(element.count * 3);
+    if (element.isVertex) ReserveLarge(_mesh.coordinates, element.count * 3);
+    if (element.isFace) ReserveLarge(_mesh.corners, element.count * 3);
   }
 
   void Skip() {

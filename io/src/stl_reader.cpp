@@ -33,8 +33,8 @@ bool HasBinaryBytes(const unsigned char* data, std::size_t size) {
 MeshData ReadBinary(const unsigned char* data, std::size_t count, const std::string& name) {
   if (count > INT_MAX / 3) ThrowAtByte(name, 80, "too many triangles: " + std::to_string(count));
   MeshData mesh = EmptyMesh(Format::Stl, true);
-  mesh.coordinates.resize(count * 9);
-  mesh.corners.resize(count * 3);
+  ResizeLarge(mesh.coordinates, count * 9);
+  ResizeLarge(mesh.corners, count * 3);
   double* out = mesh.coordinates.data();
   for (std::size_t t = 0; t < count; ++t) {
     const unsigned char* vertices = data + kHeaderBytes + t * kTriangleBytes + 12;  // past the normal
@@ -64,8 +64,8 @@ void Expect(TextCursor& text, std::string_view keyword) {
 MeshData ReadAscii(const unsigned char* data, std::size_t size, const std::string& name) {
   TextCursor text(data, size, name);
   MeshData mesh = EmptyMesh(Format::Stl, false);
-  // A facet takes well over 100 bytes of text: this reserve is never too small by much.
-  mesh.coordinates.reserve(size / 128 * 9);
+  // Room for facets of 128 bytes of text (most take more); shorter ones grow the array.
+  ReserveLarge(mesh.coordinates, size / 128 * 9);
   Expect(text, "solid");
   text.SkipLine();  // the solid's name
   for (;;) {
@@ -99,7 +99,7 @@ MeshData ReadAscii(const unsigned char* data, std::size_t size, const std::strin
     Expect(text, "endfacet");
     if (mesh.coordinates.size() / 3 > INT_MAX - 3) text.Fail("too many triangles");
   }
-  mesh.corners.resize(mesh.coordinates.size() / 3);
+  ResizeLarge(mesh.corners, mesh.coordinates.size() / 3);
   for (std::size_t c = 0; c < mesh.corners.size(); ++c) mesh.corners[c] = static_cast<int>(c);
   return mesh;
 }
