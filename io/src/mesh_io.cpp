@@ -153,6 +153,12 @@ void CheckWritable(const MeshData& mesh, Format format, const std::string& name)
   }
 }
 
+// Only a regular file is removed: a path naming a device (or a link to one) stays.
+void RemovePartialFile(const std::string& path) {
+  std::error_code code;
+  if (std::filesystem::is_regular_file(path, code)) std::filesystem::remove(path, code);
+}
+
 void WriteFormat(const MeshData& mesh, Format format, detail::OutputBuffer& out) {
   switch (format) {
     case Format::Ply: detail::WritePly(mesh, out); break;
@@ -234,12 +240,12 @@ void WriteMesh(const std::string& path, const MeshData& mesh) {
     WriteFormat(mesh, format, out);
   } catch (...) {
     std::fclose(file);
-    std::remove(path.c_str());
+    RemovePartialFile(path);
     throw;
   }
   if (std::fclose(file) != 0) {
     const int code = errno;
-    std::remove(path.c_str());
+    RemovePartialFile(path);
     ThrowWrite(path, std::string("write failed: ") + std::strerror(code));
   }
 }

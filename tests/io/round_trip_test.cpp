@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <random>
 #include <string>
@@ -175,6 +176,22 @@ TEST(WriterRefusalTest, UnknownExtensionAndMissingFolderAreWriteErrors) {
       EXPECT_EQ(std::string(error.what()).rfind(path + ": ", 0), 0u) << error.what();
     }
   }
+}
+
+// A device that refuses every write: the failure is reported, and the device stays.
+TEST(WriterRefusalTest, FailedWriteIsAnErrorAndLeavesDevicesAlone) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+  vexcld::testing::TempFolder folder;
+  const std::string path = folder.File("full.ply");
+  std::filesystem::create_symlink("/dev/full", path);
+  try {
+    vexcld::io::WriteMesh(path, FromGenerated(vexcld::testing::MakeTorus(2000)));
+    ADD_FAILURE() << "no error";
+  } catch (const Error& error) {
+    EXPECT_EQ(error.GetKind(), Error::Kind::Write);
+    EXPECT_NE(std::string(error.what()).find("write failed"), std::string::npos) << error.what();
+  }
+  EXPECT_TRUE(std::filesystem::exists("/dev/full"));
 }
 
 }  // namespace
