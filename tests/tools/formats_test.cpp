@@ -112,6 +112,9 @@ const FormatCase kFormats[] = {
     {"tetra_binary.stl", "stl", StlBinary},
 };
 
+// Names the case in test listings instead of its bytes.
+void PrintTo(const FormatCase& c, std::ostream* out) { *out << c.file; }
+
 class FormatsTest : public ::testing::TestWithParam<FormatCase> {};
 
 TEST_P(FormatsTest, CheckReportsTheSameOpenTetrahedron) {

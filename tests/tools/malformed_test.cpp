@@ -56,6 +56,9 @@ std::vector<BrokenCase> BrokenCases() {
   };
 }
 
+// Names the case in test listings instead of its bytes.
+void PrintTo(const BrokenCase& c, std::ostream* out) { *out << c.file; }
+
 class MalformedTest : public ::testing::TestWithParam<BrokenCase> {};
 
 TEST_P(MalformedTest, EveryCommandRefusesItAndWritesNothing) {
