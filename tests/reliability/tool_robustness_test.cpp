@@ -33,6 +33,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Large enough that writing it takes a while; a sanitized command writes far slower.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr int kKillMeshTriangles = 100000;
+#else
+constexpr int kKillMeshTriangles = 600000;
+#endif
+
 std::string ReadBytes(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -168,7 +175,7 @@ TEST(ToolRobustness, BrokenFilesNeitherCrashNorLeaveOutputNorChangeTheInput) {
 // also take the temporary file away.
 TEST(ToolRobustness, KilledWhileWritingLeavesTheOldFileOrTheWholeNewOne) {
   ScratchDir scratch("killed");
-  const auto torus = vexcld::testing::MakeTorus(600000);
+  const auto torus = vexcld::testing::MakeTorus(kKillMeshTriangles);
   vexcld::io::MeshData mesh;
   mesh.coordinates = torus.coordinates;
   mesh.corners = torus.corners;
