@@ -57,7 +57,9 @@ class PointTable {
     std::size_t slots = 1024;
     while (slots < 2 * expectedPoints) slots *= 2;
     Resize(slots);
-    _points.reserve(expectedPoints);
+    // A little headroom: meshes with slightly more points than expected (an open surface, a
+    // few defects) would otherwise double the array at the very end and hold both copies.
+    _points.reserve(expectedPoints + expectedPoints / 32 + 1024);
   }
 
   void Prefetch(std::uint64_t hash) const {
