@@ -8,8 +8,8 @@ cmake --preset release
 cmake --build --preset release
 
 vexcld=build/release/tools/vexcld
-sample=examples/data/sample.ply
-out=build/release/sample-clean.ply
+sample=examples/data/defects.off
+out=build/release/defects-clean.off
 "$vexcld" check "$sample"
 "$vexcld" clean "$sample" -o "$out" --force
 echo "cleaned mesh written to $out"
