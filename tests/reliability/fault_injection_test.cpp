@@ -95,7 +95,7 @@ TEST_P(FaultInjection, EveryCallOfEveryOperation) {
           EXPECT_EQ(value, expected);
         }
         EXPECT_EQ(wrap.calls, thrown ? k : calls) << "mesh calls after the fault at call " << k;
-        if (op.repair || op.name == "GetMaxEdgeLength") {
+        if (op.repair || !op.takesArray) {
           // Only read: the caller's array and its contents stay.
           ASSERT_EQ(array, given);
           EXPECT_TRUE(std::equal(input.begin(), input.end(), array)) << "call " << k;

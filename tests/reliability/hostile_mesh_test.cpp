@@ -3,7 +3,7 @@
 // bounds, a leak (both for the sanitizers to find), a hang or unbounded recursion (the
 // mesh wrapper's call and stack budgets, and a watchdog alarm).
 //
-// VEXCLD_HOSTILE_SEEDS sets the number of seeds (default 300), VEXCLD_HOSTILE_FIRST_SEED
+// VEXCLD_HOSTILE_SEEDS sets the number of seeds (default 2000), VEXCLD_HOSTILE_FIRST_SEED
 // the first one (default 1). A failure names its seed and operation; a crash prints them
 // after the sanitizer's report.
 #include <array>
@@ -164,7 +164,7 @@ long EnvLong(const char* name, long fallback) {
 
 TEST(HostileMeshes, NoOperationReadsOutOfBoundsHangsOrRecursesWithoutBound) {
   InstallCrashContext();
-  const long seeds = EnvLong("VEXCLD_HOSTILE_SEEDS", 300);
+  const long seeds = EnvLong("VEXCLD_HOSTILE_SEEDS", 2000);
   const long first = EnvLong("VEXCLD_HOSTILE_FIRST_SEED", 1);
   const std::vector<Operation> ops = AllOperations();
   long runs = 0;

@@ -143,7 +143,7 @@ TEST_P(MemoryExhaustion, EveryAllocationOfEveryOperation) {
           }
           reached = limit.Reached();
         }
-        if (op.repair || op.name == "GetMaxEdgeLength") {
+        if (op.repair || !op.takesArray) {
           ASSERT_EQ(array, given);
           EXPECT_TRUE(std::equal(input.begin(), input.end(), array)) << "allocation " << k;
         } else if (thrown) {

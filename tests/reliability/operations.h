@@ -40,6 +40,7 @@ struct QueryResult {
 struct Operation {
   std::string name;
   bool repair = false;
+  bool takesArray = true;  // false: the caller's array is not the operation's business
   // Query: runs on `array` (released first by the query) and reports what it handed out.
   std::function<QueryResult(VexCldMeshCleaner&, int*&, const Arguments&)> query;
   // Repair: input made on the unwrapped mesh, then the run on it.
@@ -124,11 +125,20 @@ inline std::vector<Operation> AllOperations() {
   query("GetNonManifoldVertices", [=](C& c, int*& a, const A& x) {
     return records(c.GetNonManifoldVertices(a, x.activeOnly), 1);
   });
-  query("GetMaxEdgeLength", [](C& c, int*& a, const A& x) {
-    // No array of its own: the caller's stays as it was.
-    (void)a;
-    return QueryResult{c.GetMaxEdgeLength(x.activeOnly), -1};
+  query("GetMaxEdgeLength", [](C& c, int*&, const A& x) { return QueryResult{c.GetMaxEdgeLength(x.activeOnly), -1}; });
+  ops.back().takesArray = false;
+  // Both vertex tests on every id and one past either end, whatever the switch selects.
+  query("_IsA...NonManifoldVertex", [](C& c, int*&, const A&) {
+    Mesh* mesh = VexCldMeshCleanerTestAccess::Mesh(c);
+    const int count = mesh == nullptr ? 0 : mesh->GetVertexCount();
+    int found = 0;
+    for (int v = 0; v <= count + 1; ++v) {
+      found += VexCldMeshCleanerTestAccess::IsATopologicalNonManifoldVertex(c, v);
+      found += 2 * VexCldMeshCleanerTestAccess::IsAGeometricalNonManifoldVertex(c, v);
+    }
+    return QueryResult{static_cast<double>(found), -1};
   });
+  ops.back().takesArray = false;
   query("GetLongEdgesTriangles", [=](C& c, int*& a, const A& x) {
     return records(c.GetLongEdgesTriangles(x.lengthLimit, a, x.activeOnly), 1);
   });
