@@ -78,7 +78,7 @@ inline void RunCleanerProgram(const std::uint8_t* data, std::size_t size) {
   int* result = nullptr;  // the last answer, handed to the next query or to a repair
   int length = 0;         // the ints of the last answer that a repair may read
   for (int step = 0; step < 64 && !in.Done(); ++step) {
-    const int op = in.Next() % 26;
+    const int op = in.Next() % 27;
     const int arg = in.Next();
     const unsigned char activeOnly = static_cast<unsigned char>(arg & 1);
     const int triangles = mesh.GetTriangleCount();
@@ -196,6 +196,13 @@ inline void RunCleanerProgram(const std::uint8_t* data, std::size_t size) {
       case 22: cleaner.FixNonOrientableTriangles(length / 3, result); break;
       case 23: cleaner.FixConfusedPoints(length / 2, result); break;
       case 24: cleaner.CollapseSmallAngles(length, result); break;
+      case 25:
+        // Both vertex tests, whichever the switch selects for GetNonManifoldVertices.
+        for (int v = 0; v <= vertices + 1; ++v) {
+          VexCldMeshCleanerTestAccess::IsATopologicalNonManifoldVertex(cleaner, v);
+          VexCldMeshCleanerTestAccess::IsAGeometricalNonManifoldVertex(cleaner, v);
+        }
+        break;
       default: {
         const int va = 1 + (arg >> 1) % vertices;
         const int vb = 1 + (arg >> 4) % vertices;

@@ -106,13 +106,13 @@ def cleaner_programs():
     tris = [(0, 1, 2), (0, 3, 1), (1, 3, 2), (2, 3, 0), (2, 1, 0), (4, 4, 1), (4, 5, 2), (6, 1, 5)]
     mesh = bytes([len(points)] + points + [len(tris)] + [i for t in tris for i in t])
     flags = bytes([0, 2, 0, 1, 0, 4, 8, 0])
-    every = bytes(b for op in range(26) for b in (op, op * 7 % 256))
+    every = bytes(b for op in range(27) for b in (op, op * 7 % 256))
     yield "every_operation", mesh + flags + every
-    yield "every_operation_active", mesh + flags + bytes(b for op in range(26) for b in (op, 1 | (op * 2)))
+    yield "every_operation_active", mesh + flags + bytes(b for op in range(27) for b in (op, 1 | (op * 2)))
     # Find-and-fix roads: each query followed by its repair.
     roads = bytes([9, 0, 19, 0, 7, 0, 20, 0, 8, 0, 21, 0, 6, 0, 22, 0, 14, 0, 23, 0, 13, 60, 24, 0])
     yield "find_and_fix", mesh + flags + roads
-    yield "collapses", mesh + flags + bytes([25, 3, 25, 18, 25, 33, 13, 90, 24, 0, 2, 0])
+    yield "collapses", mesh + flags + bytes([26, 3, 26, 18, 26, 33, 25, 0, 13, 90, 24, 0, 2, 0])
     yield "empty_mesh", bytes([3, 0, 1, 2, 0]) + every
 
 
