@@ -47,8 +47,8 @@ unsigned char VexCldMeshCleaner::_IsAGeometricalNonManifoldVertex(int v) {
   if (_mesh == nullptr || v < 1 || v > _mesh->GetVertexCount()) return 0;
   int* list = nullptr;
   const int n = _mesh->GetVertexTriangles(v, list);
+  const std::unique_ptr<int[]> star(list);  // released also when the count is below 1
   if (n < 1 || list == nullptr) return 0;
-  const std::unique_ptr<int[]> star(list);
   std::set<int> remaining(star.get(), star.get() + n);
   std::set<int> front;
   std::set<int> grown;

@@ -1,4 +1,6 @@
 // The fan walk around a vertex over neighbour links.
+#include <memory>
+
 #include "../mesh/result_array.h"
 
 namespace {
@@ -73,9 +75,10 @@ unsigned char VexCldMeshCleaner::_IsATopologicalNonManifoldVertex(int v) {
   if (_mesh == nullptr || v < 1 || v > _mesh->GetVertexCount()) return 0;
   int* star = nullptr;
   const int starCount = _mesh->GetVertexTriangles(v, star);
+  // A list handed over with a count below 1 is still the cleaner's to release.
+  const std::unique_ptr<int[]> owner(star);
   if (starCount < 1 || star == nullptr) return 0;
   const int t0 = star[0];
-  delete[] star;
 
   // Each triangle read is kept for the next step, so a crossing reads one triangle.
   FanTriangle first;
