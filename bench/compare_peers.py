@@ -1,120 +1,227 @@
 #!/usr/bin/env python3
 """Side-by-side comparison of vexcld with other mesh libraries, in one run.
 
-Generates the standard meshes with the project's generator (closed torus, the same with
-injected defects, the same as an STL triangle soup, the same stacked twice), runs
-`vexcld check --json`, `vexcld clean` and the project's per-file benchmark suite on them,
-runs the peer drivers on the same files when they are built, and writes a Markdown table.
+Builds a Release tree, generates the standard meshes with the project's generator (closed
+torus; the same with injected defects; the same as an STL triangle soup; the same stacked
+twice; the defect torus also as OBJ and OFF for the text readers), checks that `vexcld check`
+finds the counts the generator injected, runs `vexcld check --json`, `vexcld clean` and the
+per-file benchmark suite on them, runs the peer drivers on the same files when they are
+given, and writes a Markdown table: operation, ours, each peer, ratio, target.
 
-    python3 bench/compare_peers.py [--out DIR] [--sizes 100000,1000000,5000000]
-                                   [--peers-dir DIR] [--build-dir DIR] [--table FILE]
+    python3 bench/compare_peers.py --peers-dir DIR --table bench/RESULTS.md
 
---peers-dir names a writable copy of the peer drivers after their install.sh and build.sh
-(it holds build/open3d_check, build/cgal_check, meshlab_check.sh, admesh_check.sh and
-run_all.sh); without it only our own figures are measured.
+  --peers-dir DIR   a writable copy of the peer drivers after their install.sh and build.sh
+                    (build/open3d_check, build/cgal_check, meshlab_check.sh, admesh_check.sh,
+                    run_all.sh); without it only our own figures are measured
+  --sizes LIST      base triangle counts (default 100000,1000000,5000000)
+  --out DIR         meshes, JSON outputs and comparison.md (default build/compare)
+  --build-dir DIR   the Release tree (default build/bench-release)
+  --no-build        use the tree as it is
+  --reuse-peers     keep peer outputs already in OUT/peers (they take minutes at 5M)
+  --table FILE      also write the table to FILE
 """
 import argparse
 import json
 import os
-import resource
 import subprocess
 import sys
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+PEERS = ["Open3D", "CGAL", "MeshLab", "ADMesh"]
+
+# Targets: fastest peer / ours at least this.
+OPERATION_TARGET = 3.0
+BINARY_READER_TARGET = 4.0
+TEXT_READER_TARGET = 2.0
+CHECK_BYTES_PER_TRIANGLE = 100.0
+SCALE_LIMIT = 1.5
 
 
-def run(cmd, env=None, capture=True):
-    """Runs a command; returns (stdout, wall ms, peak RSS of the child in MB)."""
-    before = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss
+def log(message):
+    sys.stderr.write(f"[compare] {message}\n")
+    sys.stderr.flush()
+
+
+def run(cmd, env=None, ok=(0,)):
+    """Runs a command; returns (stdout, wall ms). Fails loudly on an unexpected exit code."""
     start = time.perf_counter()
-    proc = subprocess.run(cmd, env=env, stdout=subprocess.PIPE if capture else None,
-                          stderr=subprocess.PIPE, text=True, check=False)
+    proc = subprocess.run(cmd, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                          check=False)
     wall = (time.perf_counter() - start) * 1000.0
-    peak = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss
-    if proc.returncode not in (0, 1):
-        sys.stderr.write(proc.stderr)
+    if proc.returncode not in ok:
+        sys.stderr.write(proc.stderr[-4000:])
         raise SystemExit(f"command failed ({proc.returncode}): {' '.join(cmd)}")
-    # ru_maxrss of children is the maximum over all children so far: only a rise is ours.
-    return proc.stdout, wall, (peak / 1024.0 if peak > before else None)
+    return proc.stdout, wall
 
 
-def peak_rss_mb(cmd, env=None):
-    """Peak RSS of one command, measured in a fresh interpreter so earlier children do not mask it."""
+def peak_rss_mb(cmd):
+    """Peak RSS of one command, in a fresh interpreter so that earlier children do not mask it."""
     probe = ("import resource,subprocess,sys;"
-             "subprocess.run(sys.argv[1:],stdout=subprocess.DEVNULL,stderr=subprocess.DEVNULL);"
-             "print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)")
-    out = subprocess.run([sys.executable, "-c", probe] + cmd, env=env, stdout=subprocess.PIPE,
-                         text=True, check=True).stdout
-    return int(out.strip()) / 1024.0
+             "r=subprocess.run(sys.argv[1:],stdout=subprocess.DEVNULL,stderr=subprocess.DEVNULL);"
+             "print(r.returncode, resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)")
+    out = subprocess.run([sys.executable, "-c", probe] + cmd, stdout=subprocess.PIPE, text=True,
+                         check=True).stdout.split()
+    if out[0] != "0":
+        raise SystemExit(f"command failed ({out[0]}): {' '.join(cmd)}")
+    return int(out[1]) / 1024.0
 
 
 def build(build_dir):
-    subprocess.run(["bash", os.path.join(ROOT, "scripts", "install-deps.sh")], check=True)
+    deps = subprocess.run(["bash", os.path.join(ROOT, "scripts", "install-deps.sh")], check=False)
+    if deps.returncode != 0:
+        raise SystemExit("the build dependencies are missing (see above)")
     subprocess.run(["cmake", "-S", ROOT, "-B", build_dir, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release",
-                    "-DVEXCLD_BUILD_TESTS=OFF", "-DVEXCLD_BUILD_BENCHMARKS=ON"], check=True,
-                   stdout=subprocess.DEVNULL)
-    subprocess.run(["cmake", "--build", build_dir, "--target", "vexcld", "vexcld-genmesh",
-                    "mesh_file_bench"], check=True, stdout=subprocess.DEVNULL)
+                    "-DVEXCLD_BUILD_TESTS=OFF", "-DVEXCLD_BUILD_BENCHMARKS=ON", "-DVEXCLD_BUILD_TOOLS=ON"],
+                   check=True, stdout=subprocess.DEVNULL)
+    subprocess.run(["cmake", "--build", build_dir, "--target", "vexcld", "vexcld-genmesh", "mesh_file_bench"],
+                   check=True, stdout=subprocess.DEVNULL)
 
 
-def generate(tools, meshes, size):
-    gen = os.path.join(tools["bench"], "vexcld-genmesh")
+# ---------------------------------------------------------------------------------------------
+# Meshes
+
+
+def generate(gen, meshes, size):
+    """The standard files of one size: {kind: (path, generator report)}."""
     files = {
         "clean": (f"torus{size}.ply", []),
         "defects": (f"torus{size}_defects.ply", ["--defects"]),
         "stl": (f"torus{size}_defects.stl", ["--defects"]),
         "layers": (f"torus{size}_layers.ply", ["--layers", "2"]),
+        "obj": (f"torus{size}_defects.obj", ["--defects"]),
+        "off": (f"torus{size}_defects.off", ["--defects"]),
     }
     out = {}
     for kind, (name, extra) in files.items():
         path = os.path.join(meshes, name)
-        if not os.path.exists(path):
-            subprocess.run([gen, "--triangles", str(size), *extra, "-o", path], check=True,
-                           stdout=subprocess.DEVNULL)
-        out[kind] = path
+        report = path + ".gen.json"
+        if not (os.path.exists(path) and os.path.exists(report)):
+            log(f"generating {name}")
+            text, _ = run([gen, "--triangles", str(size), *extra, "-o", path])
+            with open(report, "w") as fh:
+                fh.write(text)
+        with open(report) as fh:
+            out[kind] = (path, json.load(fh))
     return out
 
 
-def ours(tools, path, work):
-    """Our figures on one file: per-operation suite, check and clean wall times and memory."""
+def check_counts(check, expected):
+    """Mismatches between the generator's expected counts and what `vexcld check` found."""
+    found = dict(check)
+    found["multi_layer_layers"] = check.get("multi_layer", {}).get("layers")
+    found["multi_layer_triangles"] = check.get("multi_layer", {}).get("triangles")
+    return [f"{k}: expected {v}, found {found.get(k)}" for k, v in expected.items() if found.get(k) != v]
+
+
+# ---------------------------------------------------------------------------------------------
+# Our figures
+
+
+def suite(bench, path, only=None):
+    """Milliseconds per operation of the per-file suite on one mesh."""
     env = dict(os.environ, VEXCLD_BENCH_MESH=path)
-    suite, _, _ = run([os.path.join(tools["bench"], "mesh_file_bench"), "--benchmark_format=json",
-                       "--benchmark_min_time=0.2", "--benchmark_repetitions=1"], env=env)
+    cmd = [bench, "--benchmark_format=json", "--benchmark_min_time=0.2"]
+    if only:
+        cmd.append(f"--benchmark_filter={only}")
+    text, _ = run(cmd, env=env)
     ms = {}
-    for b in json.loads(suite)["benchmarks"]:
+    for b in json.loads(text)["benchmarks"]:
+        if b.get("run_type", "iteration") != "iteration" or "error_occurred" in b:
+            continue
         scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[b.get("time_unit", "ns")]
-        ms[b["name"]] = b["real_time"] * scale
-    vexcld = tools["vexcld"]
-    check_json, check_ms, _ = run([vexcld, "check", path, "--json", "--quiet"])
-    check_mb = peak_rss_mb([vexcld, "check", path, "--json", "--quiet"])
+        ms[b["name"].split("/")[0]] = b["real_time"] * scale  # "Name/iterations:3" -> "Name"
+    return ms
+
+
+def vexcld_check(vexcld, path, jobs=None):
+    cmd = [vexcld, "check", path, "--json", "--quiet"] + (["--jobs", str(jobs)] if jobs else [])
+    walls, report = [], None
+    for _ in range(3):  # minimum of three runs: start-up and page-cache noise
+        text, wall = run(cmd)
+        walls.append(wall)
+        report = json.loads(text)
+    return report, min(walls), peak_rss_mb(cmd)
+
+
+def vexcld_clean(vexcld, path, work):
     cleaned = os.path.join(work, "cleaned_" + os.path.basename(path) + ".ply")
-    _, clean_ms, _ = run([vexcld, "clean", path, "-o", cleaned, "--force", "--quiet", "--json"])
+    cmd = [vexcld, "clean", path, "-o", cleaned, "--force", "--quiet", "--json"]
+    _, wall = run(cmd)
+    mb = peak_rss_mb(cmd)
     if os.path.exists(cleaned):
         os.remove(cleaned)
-    return {"ops": ms, "check": json.loads(check_json), "check_ms": check_ms, "check_mb": check_mb,
-            "clean_ms": clean_ms}
+    return wall, mb
 
 
-def run_peers(peers_dir, files, out):
-    runner = os.path.join(peers_dir, "run_all.sh")
-    if not os.access(runner, os.X_OK) or not os.path.exists(os.path.join(peers_dir, "build", "cgal_check")):
-        return False
-    subprocess.run(["bash", runner, "--out", out, "--stl-raw", *files], check=False)
-    return True
+def ours(tools, files, work):
+    bench, vexcld = tools["bench"], tools["vexcld"]
+    our = {}
+    for kind in ("defects", "stl", "layers", "clean"):
+        log(f"our suite on {os.path.basename(files[kind][0])}")
+        our[kind] = {"ops": suite(bench, files[kind][0])}
+    for kind in ("obj", "off"):
+        our[kind] = {"ops": suite(bench, files[kind][0], only="^Load$")}
+    for kind in ("defects", "stl", "layers", "clean"):
+        log(f"vexcld check on {os.path.basename(files[kind][0])}")
+        report, wall, mb = vexcld_check(vexcld, files[kind][0])
+        # The generator's counts are those of the file as stored; `vexcld check` welds an STL
+        # on reading, so only the indexed files are compared.
+        expected = files[kind][1].get("expected", {}) if kind != "stl" else {}
+        our[kind].update(check=report, check_ms=wall, check_mb=mb, mismatches=check_counts(report, expected))
+    report, wall, _ = vexcld_check(vexcld, files["defects"][0], jobs=1)
+    our["defects"]["check_serial_ms"] = wall
+    log("vexcld clean on the STL")
+    our["stl"]["clean_ms"], our["stl"]["clean_mb"] = vexcld_clean(vexcld, files["stl"][0], work)
+    return our
+
+
+# ---------------------------------------------------------------------------------------------
+# Peers
+
+
+def peer_name(path, raw=False):
+    base = os.path.basename(path)
+    stem, ext = base.rsplit(".", 1)
+    return f"{stem}_{ext}" + ("_raw" if raw else "")
 
 
 def load_peer(out, path, peer, raw=False):
-    base = os.path.basename(path)
-    name = base.rsplit(".", 1)[0] + "_" + base.rsplit(".", 1)[1] + ("_raw" if raw else "")
-    p = os.path.join(out, f"{name}.{peer}.json")
-    if not os.path.exists(p):
-        return None
+    p = os.path.join(out, f"{peer_name(path, raw)}.{peer}.json")
     try:
-        with open(p) as f:
-            return json.load(f)
-    except json.JSONDecodeError:
-        return None
+        with open(p) as fh:
+            return json.load(fh)
+    except (OSError, json.JSONDecodeError):
+        return {}
+
+
+def run_peers(peers_dir, files, out, reuse):
+    """Runs the drivers on the defect files (PLY, STL; OBJ and OFF for loading only)."""
+    runner = os.path.join(peers_dir, "run_all.sh")
+    o3d = os.path.join(peers_dir, "build", "open3d_check")
+    if not (os.path.exists(runner) and os.access(o3d, os.X_OK)):
+        raise SystemExit(f"{peers_dir}: no run_all.sh and build/open3d_check (run its install.sh and build.sh)")
+    os.makedirs(out, exist_ok=True)
+    for kind in ("defects", "stl"):
+        path = files[kind][0]
+        wanted = ["open3d", "cgal", "meshlab"] + (["admesh"] if kind == "stl" else [])
+        have = all(load_peer(out, path, p) for p in wanted)
+        if kind == "stl":
+            have = have and load_peer(out, path, "open3d", raw=True) and load_peer(out, path, "cgal", raw=True)
+        if reuse and have:
+            log(f"peers on {os.path.basename(path)}: reusing")
+            continue
+        log(f"peers on {os.path.basename(path)} (minutes at 5M)")
+        subprocess.run(["bash", runner, "--out", out, "--stl-raw", path], check=False,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    for kind in ("obj", "off"):
+        path = files[kind][0]
+        target = os.path.join(out, f"{peer_name(path)}.open3d.json")
+        if reuse and load_peer(out, path, "open3d"):
+            continue
+        text, _ = run([o3d, path, "--only", "none"], ok=(0, 1))
+        with open(target, "w") as fh:
+            fh.write(text)
 
 
 def dig(obj, *keys):
@@ -129,75 +236,182 @@ def total(*values):
     return None if any(v is None for v in values) else sum(values)
 
 
+# ---------------------------------------------------------------------------------------------
+# The table
+
+
 def fmt(v):
     if v is None:
         return "-"
-    return f"{v:.0f}" if v >= 100 else (f"{v:.1f}" if v >= 10 else f"{v:.2f}")
+    if v >= 100:
+        return f"{v:.0f}"
+    return f"{v:.1f}" if v >= 10 else f"{v:.2f}"
 
 
-def rows_for(size, f, our, peers_out):
-    """(operation, ours ms, {peer: ms}, note) rows for one size."""
-    d, s = our["defects"], our["stl"]
-    o3d = load_peer(peers_out, f["defects"], "open3d") or {}
-    cg = load_peer(peers_out, f["defects"], "cgal") or {}
-    o3d_raw = load_peer(peers_out, f["stl"], "open3d", raw=True) or {}
-    cg_raw = load_peer(peers_out, f["stl"], "cgal", raw=True) or {}
-    ml = load_peer(peers_out, f["defects"], "meshlab") or {}
-    ml_stl = load_peer(peers_out, f["stl"], "meshlab") or {}
-    adm = load_peer(peers_out, f["stl"], "admesh") or {}
+def rows_for(files, our, peers_out):
+    """Rows (operation, ours ms, {peer: ms}, target ratio or None, note) for one size."""
+    d, s, lay = our["defects"]["ops"], our["stl"]["ops"], our["layers"]["ops"]
+    ply, stl = files["defects"][0], files["stl"][0]
+    o3d = load_peer(peers_out, ply, "open3d")
+    cg = load_peer(peers_out, ply, "cgal")
+    ml = load_peer(peers_out, ply, "meshlab")
+    o3d_stl = load_peer(peers_out, stl, "open3d")
+    o3d_raw = load_peer(peers_out, stl, "open3d", raw=True)
+    cg_raw = load_peer(peers_out, stl, "cgal", raw=True)
+    ml_stl = load_peer(peers_out, stl, "meshlab")
+    adm = load_peer(peers_out, stl, "admesh")
+    o3d_obj = load_peer(peers_out, files["obj"][0], "open3d")
+    o3d_off = load_peer(peers_out, files["off"][0], "open3d")
     cg_build = dig(cg, "soup", "polygon_soup_to_polygon_mesh", "ms")
-    cgm = lambda op: total(cg_build, dig(cg, "mesh", op, "ms"))  # noqa: E731
-    o = d["ops"].get
+
+    def o3(*k):
+        return dig(o3d, "ops", *k, "ms")
+
+    def cgs(op, data=cg):
+        return dig(data, "soup", op, "ms")
+
+    def cgm(*ops):  # CGAL mesh operations need the Surface_mesh built first
+        return total(cg_build, *[dig(cg, "mesh", op, "ms") for op in ops])
+
+    built = "CGAL: mesh build + operation"
+    op, rd = OPERATION_TARGET, None
     rows = [
-        ("load binary PLY", o("Load"), {"Open3D": dig(o3d, "load_ms"), "CGAL": dig(cg, "load_ms")}, ""),
-        ("load binary STL (soup)", s["ops"].get("Load"),
-         {"Open3D": dig(o3d_raw, "load_ms"), "CGAL": dig(cg_raw, "load_ms")}, "peers: raw STL loader"),
-        ("duplicated triangles: find + remove", o("FindAndFixDuplicatedTriangles"),
-         {"Open3D": dig(o3d, "ops", "remove_duplicated_triangles", "ms"),
-          "CGAL": dig(cg, "soup", "merge_duplicate_polygons", "ms")}, "Open3D ignores reversed copies"),
-        ("weld STL soup: confused points found + merged", s["ops"].get("FindAndFixConfusedPoints"),
+        ("read binary PLY", d.get("Load"), {"Open3D": dig(o3d, "load_ms"), "CGAL": dig(cg, "load_ms")},
+         BINARY_READER_TARGET, "ratio against Open3D's reader"),
+        ("read binary STL (as a soup)", s.get("Load"),
+         {"Open3D": dig(o3d_stl, "load_ms"), "CGAL": dig(load_peer(peers_out, stl, "cgal"), "load_ms")},
+         BINARY_READER_TARGET, "ratio against Open3D's reader; both peers' readers also join points"),
+        ("read OBJ (text)", our["obj"]["ops"].get("Load"), {"Open3D": dig(o3d_obj, "load_ms")},
+         TEXT_READER_TARGET, ""),
+        ("read OFF (text)", our["off"]["ops"].get("Load"), {"Open3D": dig(o3d_off, "load_ms")},
+         TEXT_READER_TARGET, ""),
+        ("free edges", d.get("GetFreeEdges"),
+         {"Open3D": o3("get_non_manifold_and_border_edges"), "CGAL": cgm("border_edges")}, op,
+         "Open3D: border and non-manifold edges; " + built),
+        ("non-manifold edges", d.get("GetNonManifoldEdges"), {"Open3D": o3("get_non_manifold_edges")}, op, ""),
+        ("free vertices", d.get("GetFreeVertices"), {}, rd, "no counterpart"),
+        ("non-referenced vertices", d.get("GetNonReferencedVertices"),
+         {"Open3D": o3("remove_unreferenced_vertices")}, op, "Open3D removes them"),
+        ("connected zones", d.get("GetConnectedZones"),
+         {"Open3D": o3("cluster_connected_triangles"), "CGAL": cgm("connected_components")}, op, built),
+        ("oriented zones", d.get("GetOrientedZones"),
+         {"Open3D": o3("is_orientable"), "CGAL": cgs("orient_polygon_soup")}, op, "peers: orientation check"),
+        ("non-orientable triangles", d.get("GetNonOrientableTriangles"),
+         {"Open3D": o3("is_orientable"), "CGAL": cgs("orient_polygon_soup")}, op, "peers: orientation check"),
+        ("duplicated triangles", d.get("GetDuplicatedTriangles"),
+         {"Open3D": o3("remove_duplicated_triangles"), "CGAL": cgs("merge_duplicate_polygons")}, op,
+         "peers find and remove; Open3D ignores reversed copies"),
+        ("duplicated triangles: find + remove", d.get("FindAndFixDuplicatedTriangles"),
+         {"Open3D": o3("remove_duplicated_triangles"), "CGAL": cgs("merge_duplicate_polygons")}, op, ""),
+        ("multi-layer triangles (two layers)", lay.get("GetMultiLayerTriangles"), {}, rd,
+         "no counterpart; on the stacked torus"),
+        ("corrupted triangles", d.get("GetCorruptedTriangles"),
+         {"Open3D": o3("remove_degenerate_triangles"), "CGAL": cgm("degenerate_faces")}, op,
+         "Open3D finds and removes; " + built),
+        ("corrupted triangles: find + remove", d.get("FindAndFixCorruptedTriangles"),
+         {"Open3D": o3("remove_degenerate_triangles"), "CGAL": cgm("remove_degenerate_faces")}, op, built),
+        ("non-manifold vertices", d.get("GetNonManifoldVertices"),
+         {"Open3D": o3("get_non_manifold_vertices"), "CGAL": cgm("non_manifold_vertices")}, op, built),
+        ("confused points (PLY)", d.get("GetConfusedPoints"),
+         {"Open3D": o3("remove_duplicated_vertices"), "CGAL": cgs("merge_duplicate_points")}, op,
+         "peers find and merge"),
+        ("confused points: find + merge (PLY)", d.get("FindAndFixConfusedPoints"),
+         {"Open3D": o3("remove_duplicated_vertices"), "CGAL": cgs("merge_duplicate_points")}, op, ""),
+        ("weld the STL soup: find + merge confused points", s.get("FindAndFixConfusedPoints"),
          {"Open3D": dig(o3d_raw, "ops", "remove_duplicated_vertices", "ms"),
-          "CGAL": dig(cg_raw, "soup", "merge_duplicate_points", "ms")}, ""),
-        ("connected zones", o("GetConnectedZones"),
-         {"Open3D": dig(o3d, "ops", "cluster_connected_triangles", "ms"), "CGAL": cgm("connected_components")},
-         "CGAL: mesh build + operation"),
-        ("non-manifold vertices", o("GetNonManifoldVertices"),
-         {"Open3D": dig(o3d, "ops", "get_non_manifold_vertices", "ms"), "CGAL": cgm("non_manifold_vertices")},
-         "CGAL: mesh build + operation"),
-        ("non-manifold edges", o("GetNonManifoldEdges"),
-         {"Open3D": dig(o3d, "ops", "get_non_manifold_edges", "ms")}, ""),
-        ("free (border) edges", o("GetFreeEdges"),
-         {"Open3D": dig(o3d, "ops", "get_non_manifold_and_border_edges", "ms"), "CGAL": cgm("border_edges")},
-         "CGAL: mesh build + operation"),
-        ("orientation: inconsistent neighbour pairs", o("GetNonOrientableTriangles"),
-         {"Open3D": dig(o3d, "ops", "is_orientable", "ms"),
-          "CGAL": dig(cg, "soup", "orient_polygon_soup", "ms")}, ""),
-        ("corrupted (degenerate) triangles: find + remove", o("FindAndFixCorruptedTriangles"),
-         {"Open3D": dig(o3d, "ops", "remove_degenerate_triangles", "ms"), "CGAL": cgm("remove_degenerate_faces")},
-         "CGAL: mesh build + operation"),
-        ("small angles / needles and caps", o("GetSmallAnglesTriangles"),
-         {"CGAL": total(cg_build, dig(cg, "mesh", "needles", "ms"), dig(cg, "mesh", "caps", "ms"))},
+          "CGAL": cgs("merge_duplicate_points", cg_raw)}, op, "peers on the same soup (raw STL loader)"),
+        ("longest edge", d.get("GetMaxEdgeLength"), {}, rd, "no counterpart"),
+        ("long-edge triangles", d.get("GetLongEdgesTriangles"), {}, rd, "no counterpart"),
+        ("small-angle triangles", d.get("GetSmallAnglesTriangles"), {"CGAL": cgm("needles", "caps")}, op,
          "CGAL: mesh build + needles + caps"),
-        ("non-referenced vertices", o("GetNonReferencedVertices"),
-         {"Open3D": dig(o3d, "ops", "remove_unreferenced_vertices", "ms")}, ""),
-        ("`vexcld check` end to end (PLY)", d["check_ms"],
-         {"Open3D": total(dig(o3d, "load_ms"), *[dig(o3d, "ops", k, "ms") for k in (
+        ("small angles: find + collapse", d.get("FindAndCollapseSmallAngles"), {}, rd, "no counterpart"),
+        ("`vexcld check` end to end (PLY)", our["defects"]["check_ms"],
+         {"Open3D": total(dig(o3d, "load_ms"), *[o3(k) for k in (
+             "remove_duplicated_triangles", "remove_degenerate_triangles", "remove_duplicated_vertices",
              "get_non_manifold_edges", "get_non_manifold_and_border_edges", "get_non_manifold_vertices",
              "cluster_connected_triangles", "is_orientable")]),
-          "CGAL": total(dig(cg, "load_ms"), cg_build, *[dig(cg, "mesh", k, "ms") for k in (
-              "connected_components", "non_manifold_vertices", "degenerate_faces", "needles", "caps",
-              "border_edges")]),
-          "MeshLab": dig(ml, "wall_ms_total")}, "peers: load + their equivalent checks"),
-        ("`vexcld clean` end to end (STL)", s["clean_ms"],
-         {"ADMesh": dig(adm, "wall_ms_total"), "MeshLab": dig(ml_stl, "wall_ms_total")}, "whole processes"),
+          "CGAL": total(dig(cg, "load_ms"), cgs("merge_duplicate_points"), cgs("merge_duplicate_polygons"),
+                        cgs("orient_polygon_soup"),
+                        cgm("connected_components", "non_manifold_vertices", "degenerate_faces", "needles",
+                            "caps", "border_edges")),
+          "MeshLab": dig(ml, "wall_ms_total")}, op,
+         "whole process; peers: load + their equivalent checks (MeshLab: whole process)"),
+        ("`vexcld clean` end to end (STL)", our["stl"]["clean_ms"],
+         {"ADMesh": dig(adm, "wall_ms_total"), "MeshLab": dig(ml_stl, "wall_ms_total")}, rd,
+         "whole processes, read + repair + write"),
     ]
-    mem = ("peak memory of check, bytes per triangle", None, {}, "")
-    tri = d["check"].get("triangles") or 1
-    mem_row = {"ours": d["check_mb"] * 2**20 / tri}
+    triangles = our["defects"]["check"].get("triangles") or 1
+    memory = {"ours": our["defects"]["check_mb"] * 2**20 / triangles}
     for peer, data in (("Open3D", o3d), ("CGAL", cg), ("MeshLab", ml)):
         if dig(data, "peak_rss_mb") is not None:
-            mem_row[peer] = dig(data, "peak_rss_mb") * 2**20 / tri
-    return rows, (mem, mem_row)
+            memory[peer] = data["peak_rss_mb"] * 2**20 / triangles
+    if dig(adm, "peak_rss_mb") is not None:
+        memory["ADMesh"] = adm["peak_rss_mb"] * 2**20 / (our["stl"]["check"].get("triangles") or 1)
+    return rows, memory
+
+
+def section(size, files, our, peers_out, missed):
+    rows, memory = rows_for(files, our, peers_out)
+    d = our["defects"]
+    lines = [f"## {size} base triangles ({d['check'].get('triangles')} with the defects)", "",
+             "| operation | ours | " + " | ".join(PEERS) + " | ratio | target | note |",
+             "|---|---|" + "---|" * len(PEERS) + "---|---|---|",
+             f"| build `VexCldIndexedMesh` | {fmt(d['ops'].get('BuildIndexedMesh'))} | "
+             + " | ".join("-" for _ in PEERS) + " | | | not part of the rows below |"]
+    for name, mine, theirs, target, note in rows:
+        known = [v for v in theirs.values() if v is not None]
+        ratio = min(known) / mine if known and mine else None
+        mark = ""
+        if ratio is not None and target is not None:
+            mark = f"{target:g}: met" if ratio >= target else f"{target:g}: missed by {target / ratio:.2f}x"
+            if ratio < target:
+                missed.append((size, name, ratio, target))
+        lines.append(f"| {name} | {fmt(mine)} | " + " | ".join(fmt(theirs.get(p)) for p in PEERS)
+                     + f" | {fmt(ratio)} | {mark} | {note} |")
+    ours_b = memory["ours"]
+    mark = (f"{CHECK_BYTES_PER_TRIANGLE:g}: met" if ours_b <= CHECK_BYTES_PER_TRIANGLE
+            else f"{CHECK_BYTES_PER_TRIANGLE:g}: missed by {ours_b / CHECK_BYTES_PER_TRIANGLE:.2f}x")
+    if ours_b > CHECK_BYTES_PER_TRIANGLE:
+        missed.append((size, "peak memory of check", ours_b, CHECK_BYTES_PER_TRIANGLE))
+    lines.append(f"| peak memory, bytes per triangle | {fmt(ours_b)} | "
+                 + " | ".join(fmt(memory.get(p)) for p in PEERS)
+                 + f" | | {mark} | ours: `vexcld check`; peers: peak of their driver; lower is better |")
+    lines.append("")
+    lines.append(f"`vexcld check` with one thread: {fmt(d['check_serial_ms'])} ms; "
+                 f"`vexcld clean` of the STL: peak {fmt(our['stl']['clean_mb'])} MB.")
+    bad = [f"{k}: {m}" for k in ("clean", "defects", "layers") for m in our[k]["mismatches"]]
+    lines.append("Counts found by `vexcld check` on the clean, defect and stacked tori against those "
+                 "the generator reports: "
+                 + ("all agree." if not bad else "; ".join(bad)))
+    lines.append("")
+    return lines
+
+
+def scale_section(sizes, results, missed):
+    lo, hi = sizes[0], sizes[-1]
+    lines = [f"## Scale: ns per triangle at {lo} and {hi} base triangles", "",
+             "Defect torus (PLY) unless said; the weld is on the STL soup, the multi-layer query on the "
+             "stacked torus.", "",
+             "| operation | ns/triangle small | ns/triangle large | large / small | target |",
+             "|---|---|---|---|---|"]
+    # The merge alone scales with the number of confused points, not of triangles.
+    entries = [(op, "defects") for op in results[hi]["defects"]["ops"] if op != "FixConfusedPoints"]
+    entries += [("FindAndFixConfusedPoints", "stl"), ("Load", "stl"), ("GetMultiLayerTriangles", "layers")]
+    for op, kind in entries:
+        a, b = results[lo][kind]["ops"].get(op), results[hi][kind]["ops"].get(op)
+        ta = results[lo][kind]["check"].get("triangles") or lo
+        tb = results[hi][kind]["check"].get("triangles") or hi
+        if not a or not b:
+            continue
+        na, nb = a * 1e6 / ta, b * 1e6 / tb
+        growth = nb / na
+        mark = f"{SCALE_LIMIT:g}: met" if growth <= SCALE_LIMIT else f"{SCALE_LIMIT:g}: missed by {growth / SCALE_LIMIT:.2f}x"
+        if growth > SCALE_LIMIT:
+            missed.append((hi, f"scale of {op} ({kind})", growth, SCALE_LIMIT))
+        label = op if kind == "defects" else f"{op} ({kind})"
+        lines.append(f"| {label} | {na:.1f} | {nb:.1f} | {growth:.2f} | {mark} |")
+    lines.append("")
+    return lines
 
 
 def main():
@@ -206,66 +420,69 @@ def main():
     ap.add_argument("--sizes", default="100000,1000000,5000000")
     ap.add_argument("--peers-dir", default=os.environ.get("VEXCLD_PEERS_DIR"))
     ap.add_argument("--build-dir", default=os.path.join(ROOT, "build", "bench-release"))
-    ap.add_argument("--table", default=None, help="also write the table to this file")
+    ap.add_argument("--no-build", action="store_true")
+    ap.add_argument("--reuse-peers", action="store_true")
+    ap.add_argument("--table", default=None)
     args = ap.parse_args()
+    sizes = sorted(int(x) for x in args.sizes.split(",") if x)
+    if not sizes or min(sizes) < 1000:
+        raise SystemExit("--sizes: base triangle counts of at least 1000")
 
-    build(args.build_dir)
-    tools = {"bench": os.path.join(args.build_dir, "bench"),
+    if not args.no_build:
+        log(f"building {args.build_dir}")
+        build(args.build_dir)
+    tools = {"bench": os.path.join(args.build_dir, "bench", "mesh_file_bench"),
+             "gen": os.path.join(args.build_dir, "bench", "vexcld-genmesh"),
              "vexcld": os.path.join(args.build_dir, "tools", "vexcld")}
+    for name, path in tools.items():
+        if not os.access(path, os.X_OK):
+            raise SystemExit(f"{path} is missing: build the tree (without --no-build)")
     meshes = os.path.join(args.out, "meshes")
+    peers_out = os.path.join(args.out, "peers")
     os.makedirs(meshes, exist_ok=True)
-    sizes = [int(x) for x in args.sizes.split(",") if x]
 
-    results = {}
+    results, all_files = {}, {}
     for size in sizes:
-        f = generate(tools, meshes, size)
-        our = {kind: ours(tools, path, args.out) for kind, path in f.items()}
-        peers_out = os.path.join(args.out, "peers")
-        have_peers = bool(args.peers_dir) and run_peers(args.peers_dir, [f["defects"], f["stl"]], peers_out)
-        results[size] = (f, our, peers_out if have_peers else "")
+        files = generate(tools["gen"], meshes, size)
+        all_files[size] = files
+        results[size] = ours(tools, files, args.out)
+        if args.peers_dir:
+            run_peers(args.peers_dir, files, peers_out, args.reuse_peers)
 
-    peers = ["Open3D", "CGAL", "MeshLab", "ADMesh"]
+    cores = os.cpu_count()
     lines = ["# Side by side: vexcld and other mesh libraries", "",
-             f"One run of `python3 bench/compare_peers.py` on this machine ({os.cpu_count()} cores), "
-             f"{time.strftime('%Y-%m-%d')}. Times in milliseconds; ratio = fastest peer / ours "
-             "(above 1: we are faster). Absolute times on a shared machine are noisy; the ratios, "
-             "measured in one run, are what count.", "",
+             f"One run of `python3 bench/compare_peers.py` on a machine with {cores} cores, "
+             f"{time.strftime('%Y-%m-%d')}. Times in milliseconds; ratio = fastest peer / ours (above 1: "
+             "we are faster); target = the least ratio asked for. **Absolute times on a shared machine "
+             "are noisy; the ratios, measured in one run, are what count.**", "",
              "Our operations run through `VexCldIndexedMesh` on the torus with injected defects "
-             "(`vexcld-genmesh --defects`); building the indexed mesh is shown on its own row. "
-             "Where a peer needs a prebuilt structure for an operation, its build is added to the "
-             "operation, as the notes say.", ""]
+             "(`vexcld-genmesh --defects`), the weld on the same torus written as a binary STL (a soup "
+             "of three corners per triangle). Building the indexed mesh is shown on its own row and is "
+             "not part of our operations; where a peer needs a structure of its own first (CGAL's "
+             "Surface_mesh), its build is added to its operation, as the note says. Open3D runs its "
+             "parallel operations on all cores; `vexcld check` runs the read-only diagnostics on all "
+             "cores (`--jobs`), the library itself on one.", ""]
+    if not args.peers_dir:
+        lines += ["No peer drivers were given (`--peers-dir`): only our figures.", ""]
+    if args.peers_dir and args.reuse_peers:
+        lines += ["The peer figures were reused from an earlier run on the same files (`--reuse-peers`).", ""]
+    missed = []
     for size in sizes:
-        f, our, peers_out = results[size]
-        rows, (mem, mem_row) = rows_for(size, f, our, peers_out)
-        lines += [f"## {size} triangles", "",
-                  "| operation | ours | " + " | ".join(peers) + " | ratio | note |",
-                  "|---|---|" + "---|" * len(peers) + "---|---|"]
-        lines.append(f"| build `VexCldIndexedMesh` | {fmt(our['defects']['ops'].get('BuildIndexedMesh'))} | "
-                     + " | ".join("-" for _ in peers) + " | | not in the operation rows |")
-        for name, mine, theirs, note in rows:
-            known = [v for v in theirs.values() if v is not None]
-            ratio = f"{min(known) / mine:.1f}" if known and mine else "-"
-            lines.append(f"| {name} | {fmt(mine)} | " + " | ".join(fmt(theirs.get(p)) for p in peers)
-                         + f" | {ratio} | {note} |")
-        lines.append(f"| {mem[0]} | {fmt(mem_row.get('ours'))} | "
-                     + " | ".join(fmt(mem_row.get(p)) for p in peers) + " | | lower is better |")
-        lines.append("")
-    # Scaling of our linear operations: ns per triangle at the smallest and largest size.
+        lines += section(size, all_files[size], results[size], peers_out, missed)
     if len(sizes) > 1:
-        lo, hi = sizes[0], sizes[-1]
-        lines += [f"## Scaling: ns per triangle at {lo} and {hi} triangles (defect torus)", "",
-                  "| operation | small | large | large / small |", "|---|---|---|---|"]
-        for op in sorted(results[hi][1]["defects"]["ops"]):
-            a = results[lo][1]["defects"]["ops"].get(op)
-            b = results[hi][1]["defects"]["ops"].get(op)
-            if a and b:
-                na, nb = a * 1e6 / lo, b * 1e6 / hi
-                lines.append(f"| {op} | {na:.1f} | {nb:.1f} | {nb / na:.2f} |")
-        lines.append("")
+        lines += scale_section(sizes, results, missed)
+    lines += ["## Targets", ""]
+    if missed:
+        lines += ["Missed in this run (size, what, measured, target):", ""]
+        lines += [f"- {size}: {what}: {value:.2f} against {target:g}" for size, what, value, target in missed]
+    else:
+        lines.append("Every target with a counterpart was met in this run.")
+    lines.append("")
     table = "\n".join(lines)
-    os.makedirs(args.out, exist_ok=True)
     with open(os.path.join(args.out, "comparison.md"), "w") as fh:
         fh.write(table)
+    with open(os.path.join(args.out, "results.json"), "w") as fh:
+        json.dump({str(k): v for k, v in results.items()}, fh, indent=1)
     if args.table:
         with open(args.table, "w") as fh:
             fh.write(table)

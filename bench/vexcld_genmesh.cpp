@@ -266,6 +266,10 @@ class Injector {
   // Claims the vertices and their one-rings when none of them is claimed yet.
   template <size_t N>
   bool Claim(const std::array<int, N>& vertices) {
+    // A vertex added by an earlier defect is claimed and has no fan list of its own.
+    for (int v : vertices) {
+      if (_claimed[static_cast<size_t>(v)] != 0) return false;
+    }
     std::vector<int> ring;
     for (int v : vertices) {
       for (int i = _fanStart[static_cast<size_t>(v)]; i < _fanStart[static_cast<size_t>(v) + 1]; ++i) {
@@ -325,6 +329,8 @@ int main(int argc, char** argv) {
     injector.Duplicates(o.dup);
     injector.Repeated(o.repeated);
   }
+  const long pointCount = mesh.VertexCount();
+  const long layerTriangles = mesh.TriangleCount();
   if (o.layers > 1) mesh = vexcld::testing::MakeLayers(mesh, o.layers);
   if (o.soup) mesh = vexcld::testing::MakeSoup(mesh);
 
@@ -338,15 +344,34 @@ int main(int argc, char** argv) {
     return 4;
   }
   const long needles = (o.needles + 1) / 2 * 2;
+  const long triangles = static_cast<long>(data.corners.size() / 3);
   std::printf(
       "{\"file\": \"%s\", \"base_triangles\": %d, \"base_vertices\": %d, \"vertices\": %zu, "
-      "\"triangles\": %zu, \"layers\": %d, \"soup\": %s, \"injected\": {\"dup\": %ld, \"repeated\": %ld, "
+      "\"triangles\": %ld, \"layers\": %d, \"soup\": %s, \"injected\": {\"dup\": %ld, \"repeated\": %ld, "
       "\"flipped\": %ld, \"confused\": %ld, \"needles\": %ld, \"caps\": %ld, \"nm_vertices\": %ld, "
-      "\"islands\": %ld}, \"expected\": {\"duplicated_triangles\": %ld, \"corrupted_triangles\": %ld, "
-      "\"confused_points\": %ld, \"non_manifold_vertices\": %ld, \"connected_zones\": %ld}}\n",
-      o.output.c_str(), baseTriangles, baseVertices, data.coordinates.size() / 3, data.corners.size() / 3,
-      o.layers, o.soup ? "true" : "false", o.dup, o.repeated, o.flipped, o.confused, needles, o.caps,
-      o.nmVertices, o.islands, o.dup + o.repeated, o.repeated, o.confused, o.nmVertices,
-      1 + o.islands);
+      "\"islands\": %ld}, \"expected\": {",
+      o.output.c_str(), baseTriangles, baseVertices, data.coordinates.size() / 3, triangles, o.layers,
+      o.soup ? "true" : "false", o.dup, o.repeated, o.flipped, o.confused, needles, o.caps, o.nmVertices,
+      o.islands);
+  // What the queries find in the file read back without welding. Each duplicate cuts its
+  // original and itself off along three non-manifold edges (two zones, three vertices); a
+  // repeated-id triangle makes one such edge; each confused point opens four free edges.
+  const bool defects = o.dup + o.repeated + o.flipped + o.confused + o.needles + o.caps +
+                           o.nmVertices + o.islands > 0;
+  if (o.soup) {
+    // Only coincident corners remain: all but one at each distinct point.
+    std::printf("\"confused_points\": %ld", 3 * triangles - (pointCount - o.confused));
+  } else if (o.layers == 1) {
+    std::printf(
+        "\"duplicated_triangles\": %ld, \"corrupted_triangles\": %ld, \"confused_points\": %ld, "
+        "\"free_edges\": %ld, \"non_manifold_edges\": %ld, \"non_manifold_vertices\": %ld, "
+        "\"connected_zones\": %ld",
+        o.dup + o.repeated, o.repeated, o.confused, 4 * o.confused, 3 * o.dup + o.repeated,
+        o.nmVertices + 3 * o.dup + 2 * o.repeated, 1 + o.islands + o.nmVertices + 2 * o.dup + o.repeated);
+  } else if (!defects) {
+    std::printf("\"duplicated_triangles\": %ld, \"multi_layer_layers\": %d, \"multi_layer_triangles\": %ld",
+                (o.layers - 1) * layerTriangles, o.layers, layerTriangles);
+  }
+  std::printf("}}\n");
   return 0;
 }
