@@ -144,7 +144,9 @@ class VEXCLD_INDEXEDMESH_API VexCldIndexedMesh final : public VexCldMeshCleaner:
   void ListRemove(int vertexIndex, int corner);
   // Recomputes the slots of every use of the undirected edge {a, b} (1-based, a != b).
   void Rematch(int a, int b);
-  void RematchEdges(const int (&oldCorners)[3], const int (&newCorners)[3]);
+  // After the triangle at corner base changed from oldCorners to newCorners: matches again
+  // every edge whose uses by the triangle changed; slots on the other edges keep their link.
+  void RematchEdges(int base, const int (&oldCorners)[3], const int (&newCorners)[3]);
   // Free (kind 0) or non-manifold (kind 1) edges as pairs of vertex ids.
   std::vector<int> CollectEdges(int kind, unsigned char activeOnly) const;
 

@@ -296,22 +296,41 @@ void VexCldIndexedMesh::Rematch(int a, int b) {
   }
 }
 
-void VexCldIndexedMesh::RematchEdges(const int (&oldCorners)[3], const int (&newCorners)[3]) {
+void VexCldIndexedMesh::RematchEdges(int base, const int (&oldCorners)[3], const int (&newCorners)[3]) {
+  // Each undirected edge either corner set uses, with the slots of the triangle on it before
+  // (bits 0-2) and after (bits 3-5). An edge whose slots are the same before and after has
+  // the same uses as before, so its links stand; every other edge is matched again. A slot
+  // keeps its link only when its edge is one that stands.
   int pairs[6][2];
+  int slots[6];
   int count = 0;
-  auto add = [&](int a, int b) {
+  auto add = [&](int a, int b, int bit) {
     if (a == b || a == 0 || b == 0) return;  // degenerate edge, or a removed triangle
     if (a > b) std::swap(a, b);
     for (int i = 0; i < count; ++i) {
-      if (pairs[i][0] == a && pairs[i][1] == b) return;
+      if (pairs[i][0] == a && pairs[i][1] == b) {
+        slots[i] |= bit;
+        return;
+      }
     }
     pairs[count][0] = a;
     pairs[count][1] = b;
+    slots[count] = bit;
     ++count;
   };
-  for (int k = 0; k < 3; ++k) add(oldCorners[k], oldCorners[(k + 1) % 3]);
-  for (int k = 0; k < 3; ++k) add(newCorners[k], newCorners[(k + 1) % 3]);
-  for (int i = 0; i < count; ++i) Rematch(pairs[i][0], pairs[i][1]);
+  for (int k = 0; k < 3; ++k) add(oldCorners[k], oldCorners[(k + 1) % 3], 1 << k);
+  for (int k = 0; k < 3; ++k) add(newCorners[k], newCorners[(k + 1) % 3], 8 << k);
+  int standing = 0;  // slots whose edge stands
+  for (int i = 0; i < count; ++i) {
+    if ((slots[i] & 7) == (slots[i] >> 3)) standing |= slots[i] & 7;
+  }
+  int* neighbour = _neighbour.data() + base;
+  for (int k = 0; k < 3; ++k) {
+    if ((standing & (1 << k)) == 0) neighbour[k] = 0;
+  }
+  for (int i = 0; i < count; ++i) {
+    if ((slots[i] & 7) != (slots[i] >> 3)) Rematch(pairs[i][0], pairs[i][1]);
+  }
 }
 
 // ---- Host setters -----------------------------------------------------------------------------
@@ -622,8 +641,7 @@ void VexCldIndexedMesh::SetTriangle(int t, const int vertices[3]) {
     _corner[static_cast<std::size_t>(base + k)] = newCorners[k];
     ListInsert(newCorners[k] - 1, base + k);
   }
-  for (int k = 0; k < 3; ++k) _neighbour[static_cast<std::size_t>(base + k)] = 0;
-  RematchEdges(oldCorners, newCorners);
+  RematchEdges(base, oldCorners, newCorners);
 }
 
 void VexCldIndexedMesh::RemoveTriangle(int t) {
@@ -641,5 +659,5 @@ void VexCldIndexedMesh::RemoveTriangle(int t) {
   _orientation[i] = 0;
   --_liveCount;
   const int gone[3] = {0, 0, 0};
-  RematchEdges(oldCorners, gone);
+  RematchEdges(base, oldCorners, gone);
 }

@@ -14,12 +14,18 @@ unsigned char VexCldMeshCleaner::_IsACorruptedTriangle(int t) {
 int VexCldMeshCleaner::GetCorruptedTriangles(int*& triangles, unsigned char activeOnly) {
   vexcld::ReleaseArray(triangles);
   if (_mesh == nullptr) return 0;
-  const int count = _mesh->GetTriangleCount();
+  vexcld::Mesh& mesh = *_mesh;
+  const int count = mesh.GetTriangleCount();
   VexCldIntList list(vexcld::kListPage);
+  // The corners first: one call per triangle, and the taken test only for the few that
+  // repeat a vertex (the same list as testing taken first).
   for (int t = 1; t <= count; ++t) {
-    if (vexcld::IsTakenTriangle(*_mesh, t, activeOnly) && _IsACorruptedTriangle(t) != 0) {
-      list.Append(t);
-    }
+    int v[3];
+    int neighbours[3];
+    unsigned char orientation = 0;
+    mesh.GetTriangle(t, v, neighbours, orientation);
+    if (v[0] != v[1] && v[1] != v[2] && v[2] != v[0]) continue;
+    if (vexcld::IsTakenTriangle(mesh, t, activeOnly)) list.Append(t);
   }
   return vexcld::HandOut(list, triangles);
 }
