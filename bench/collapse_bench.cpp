@@ -16,28 +16,6 @@ namespace {
 
 using vexcld::testing::GeneratedMesh;
 
-// A closed tube of rings of `around` vertices, flattened onto the x axis so that every
-// triangle has zero area: the nesting runs along the whole tube.
-GeneratedMesh DegenerateTube(int triangles, int around) {
-  const int rings = triangles / (2 * around);
-  GeneratedMesh m;
-  m.coordinates.reserve(static_cast<size_t>(rings) * around * 3);
-  m.corners.reserve(static_cast<size_t>(rings) * around * 6);
-  for (int i = 0; i < rings; ++i) {
-    for (int j = 0; j < around; ++j) {
-      m.coordinates.insert(m.coordinates.end(), {i + 0.9 * j / around, 0.0, 0.0});
-    }
-  }
-  auto id = [around](int i, int j) { return i * around + j; };
-  for (int i = 0; i < rings; ++i) {
-    for (int j = 0; j < around; ++j) {
-      const int in = (i + 1) % rings, jn = (j + 1) % around;
-      m.corners.insert(m.corners.end(), {id(i, j), id(in, j), id(in, jn), id(i, j), id(in, jn), id(i, jn)});
-    }
-  }
-  return m;
-}
-
 // Every `every`-th vertex of a torus moved 99% of the way to the next vertex of its ring:
 // the triangles on that edge become needles.
 GeneratedMesh NeedleTorus(int triangles, int every) {
@@ -77,7 +55,7 @@ void RunCollapse(benchmark::State& state, const GeneratedMesh& m, double angle) 
 }
 
 void BM_CollapseDegenerateTube(benchmark::State& state) {
-  const GeneratedMesh m = DegenerateTube(static_cast<int>(state.range(0)), 4);
+  const GeneratedMesh m = vexcld::testing::MakeFlatTube(static_cast<int>(state.range(0)) / 8, 4);
   RunCollapse(state, m, 1.0);
 }
 BENCHMARK(BM_CollapseDegenerateTube)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);

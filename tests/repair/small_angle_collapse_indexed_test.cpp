@@ -145,31 +145,11 @@ TEST(CollapseOverIndexedMesh, SameEditsAsOverTheHandMesh) {
   EXPECT_GT(nested, 20);
 }
 
-// A closed tube of `rings` rings of four vertices, two triangles per quad, flattened onto
-// the x axis: every triangle has zero area and no free edge. Vertex (i, j) lies at
-// x = i + 0.225 j, so no two vertices coincide.
-GeneratedMesh FlatTube(int rings) {
-  constexpr int kAround = 4;
-  GeneratedMesh m;
-  for (int i = 0; i < rings; ++i) {
-    for (int j = 0; j < kAround; ++j) m.coordinates.insert(m.coordinates.end(), {i + 0.225 * j, 0.0, 0.0});
-  }
-  for (int i = 0; i < rings; ++i) {
-    const int i1 = (i + 1) % rings;
-    for (int j = 0; j < kAround; ++j) {
-      const int j1 = (j + 1) % kAround;
-      const int a = i * kAround + j, b = i1 * kAround + j, c = i1 * kAround + j1, d = i * kAround + j1;
-      m.corners.insert(m.corners.end(), {a, b, c, a, c, d});
-    }
-  }
-  return m;
-}
-
 // A million zero-area triangles: each collapse leaves zero-area triangles next to it, so
 // the nesting runs along the whole tube (some hundred thousand levels deep), far beyond
 // what the call stack would hold.
 TEST(CollapseOverIndexedMesh, MillionTriangleDegenerateRegion) {
-  const GeneratedMesh m = FlatTube(125000);
+  const GeneratedMesh m = vexcld::testing::MakeFlatTube(125000);
   ASSERT_EQ(m.TriangleCount(), 1000000);
   VexCldIndexedMesh mesh = Indexed(m);
   VexCldMeshCleaner cleaner(&mesh);
@@ -182,53 +162,12 @@ TEST(CollapseOverIndexedMesh, MillionTriangleDegenerateRegion) {
   EXPECT_EQ(mesh.GetLiveTriangleCount(), 0);
 }
 
-// Injects defects into quads of a torus made by MakeTorus, whose quad q holds triangles
-// 2q = (a, b, c) and 2q + 1 = (a, c, d). A needle pair: the diagonal a-c is split at p very
-// near a, giving the needles (a, b, p) and (a, p, d) next to (p, b, c) and (p, c, d). A cap:
-// q just inside (a, b, c) over the middle of a-b gives the cap (a, b, q) next to
-// (b, c, q) and (c, a, q).
-void InjectNeedlesAndCaps(GeneratedMesh& m, int every) {
-  auto point = [&m](int v) {
-    return std::array<double, 3>{m.coordinates[3 * size_t(v)], m.coordinates[3 * size_t(v) + 1],
-                                 m.coordinates[3 * size_t(v) + 2]};
-  };
-  auto add = [&m](const std::array<double, 3>& p) {
-    m.coordinates.insert(m.coordinates.end(), p.begin(), p.end());
-    return m.VertexCount() - 1;
-  };
-  auto set = [&m](int t, int x, int y, int z) {
-    m.corners[3 * size_t(t)] = x, m.corners[3 * size_t(t) + 1] = y, m.corners[3 * size_t(t) + 2] = z;
-  };
-  const int quads = m.TriangleCount() / 2;
-  for (int q = 0, k = 0; q < quads; q += every, ++k) {
-    const int a = m.corners[6 * size_t(q)], b = m.corners[6 * size_t(q) + 1],
-              c = m.corners[6 * size_t(q) + 2], d = m.corners[6 * size_t(q) + 5];
-    const auto pa = point(a), pb = point(b), pc = point(c);
-    std::array<double, 3> p{};
-    if (k % 2 == 0) {
-      for (int x = 0; x < 3; ++x) p[size_t(x)] = pa[size_t(x)] + 0.01 * (pc[size_t(x)] - pa[size_t(x)]);
-      const int n = add(p);
-      set(2 * q, a, b, n);
-      set(2 * q + 1, a, n, d);
-      m.corners.insert(m.corners.end(), {n, b, c, n, c, d});
-    } else {
-      for (int x = 0; x < 3; ++x) {
-        const double mid = 0.5 * (pa[size_t(x)] + pb[size_t(x)]);
-        p[size_t(x)] = mid + 0.01 * (pc[size_t(x)] - mid);
-      }
-      const int n = add(p);
-      set(2 * q, a, b, n);
-      m.corners.insert(m.corners.end(), {b, c, n, c, a, n});
-    }
-  }
-}
-
 // The road a host takes: list the small angles, collapse them. The listed triangles are
 // the injected needles and caps; what the collapse leaves must have neither zero area nor
 // a repeated vertex.
 TEST(CollapseOverIndexedMesh, InjectedNeedlesAndCapsAreCleaned) {
   GeneratedMesh m = vexcld::testing::MakeTorus(20000);
-  InjectNeedlesAndCaps(m, 13);
+  vexcld::testing::InjectNeedlesAndCaps(m, 13);
   const int injected = (m.TriangleCount() - 20000) / 2;  // one needle pair or cap each
   VexCldIndexedMesh mesh = Indexed(m);
   VexCldMeshCleaner cleaner(&mesh);

@@ -4,6 +4,7 @@
 #ifndef VEXCLD_TESTS_GENERATED_MESHES_H
 #define VEXCLD_TESTS_GENERATED_MESHES_H
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <random>
@@ -88,6 +89,68 @@ inline void InjectDuplicates(GeneratedMesh& mesh, int count, std::uint32_t seed 
       mesh.corners.insert(mesh.corners.end(), {a, b, c});
     } else {
       mesh.corners.insert(mesh.corners.end(), {c, b, a});
+    }
+  }
+}
+
+// A closed tube of `rings` rings of `around` vertices, two triangles per quad, flattened
+// onto the x axis: every triangle has zero area and no free edge. Vertex (i, j) lies at
+// x = i + 0.9 j / around, so no two vertices coincide.
+inline GeneratedMesh MakeFlatTube(int rings, int around = 4) {
+  GeneratedMesh m;
+  m.coordinates.reserve(static_cast<size_t>(rings) * around * 3);
+  m.corners.reserve(static_cast<size_t>(rings) * around * 6);
+  for (int i = 0; i < rings; ++i) {
+    for (int j = 0; j < around; ++j) m.coordinates.insert(m.coordinates.end(), {i + 0.9 * j / around, 0.0, 0.0});
+  }
+  for (int i = 0; i < rings; ++i) {
+    const int i1 = (i + 1) % rings;
+    for (int j = 0; j < around; ++j) {
+      const int j1 = (j + 1) % around;
+      const int a = i * around + j, b = i1 * around + j, c = i1 * around + j1, d = i * around + j1;
+      m.corners.insert(m.corners.end(), {a, b, c, a, c, d});
+    }
+  }
+  return m;
+}
+
+// Injects defects into quads of a torus made by MakeTorus, whose quad q holds triangles
+// 2q = (a, b, c) and 2q + 1 = (a, c, d). A needle pair: the diagonal a-c is split at p very
+// near a, giving the needles (a, b, p) and (a, p, d) next to (p, b, c) and (p, c, d). A cap:
+// q just inside (a, b, c) over the middle of a-b gives the cap (a, b, q) next to
+// (b, c, q) and (c, a, q).
+inline void InjectNeedlesAndCaps(GeneratedMesh& m, int every) {
+  auto point = [&m](int v) {
+    return std::array<double, 3>{m.coordinates[3 * static_cast<size_t>(v)], m.coordinates[3 * static_cast<size_t>(v) + 1],
+                                 m.coordinates[3 * static_cast<size_t>(v) + 2]};
+  };
+  auto add = [&m](const std::array<double, 3>& p) {
+    m.coordinates.insert(m.coordinates.end(), p.begin(), p.end());
+    return m.VertexCount() - 1;
+  };
+  auto set = [&m](int t, int x, int y, int z) {
+    m.corners[3 * static_cast<size_t>(t)] = x, m.corners[3 * static_cast<size_t>(t) + 1] = y, m.corners[3 * static_cast<size_t>(t) + 2] = z;
+  };
+  const int quads = m.TriangleCount() / 2;
+  for (int q = 0, k = 0; q < quads; q += every, ++k) {
+    const int a = m.corners[6 * static_cast<size_t>(q)], b = m.corners[6 * static_cast<size_t>(q) + 1],
+              c = m.corners[6 * static_cast<size_t>(q) + 2], d = m.corners[6 * static_cast<size_t>(q) + 5];
+    const auto pa = point(a), pb = point(b), pc = point(c);
+    std::array<double, 3> p{};
+    if (k % 2 == 0) {
+      for (int x = 0; x < 3; ++x) p[static_cast<size_t>(x)] = pa[static_cast<size_t>(x)] + 0.01 * (pc[static_cast<size_t>(x)] - pa[static_cast<size_t>(x)]);
+      const int n = add(p);
+      set(2 * q, a, b, n);
+      set(2 * q + 1, a, n, d);
+      m.corners.insert(m.corners.end(), {n, b, c, n, c, d});
+    } else {
+      for (int x = 0; x < 3; ++x) {
+        const double mid = 0.5 * (pa[static_cast<size_t>(x)] + pb[static_cast<size_t>(x)]);
+        p[static_cast<size_t>(x)] = mid + 0.01 * (pc[static_cast<size_t>(x)] - mid);
+      }
+      const int n = add(p);
+      set(2 * q, a, b, n);
+      m.corners.insert(m.corners.end(), {b, c, n, c, a, n});
     }
   }
 }
