@@ -18,7 +18,7 @@ given, and writes a Markdown table: operation, ours, each peer, ratio, target.
   --build-dir DIR   the Release tree (default build/bench-release)
   --no-build        use the tree as it is
   --reuse-peers     keep peer outputs already in OUT/peers (they take minutes at 5M)
-  --table FILE      also write the table to FILE
+  --table FILE      also write the table to FILE (keeping its "## Notes" section)
 """
 import argparse
 import json
@@ -484,8 +484,16 @@ def main():
     with open(os.path.join(args.out, "results.json"), "w") as fh:
         json.dump({str(k): v for k, v in results.items()}, fh, indent=1)
     if args.table:
+        # A hand-written "## Notes" section of the previous table (why a target is missed,
+        # what would close it) is carried over.
+        notes = ""
+        if os.path.exists(args.table):
+            with open(args.table) as fh:
+                previous = fh.read()
+            if "\n## Notes\n" in previous:
+                notes = previous[previous.index("\n## Notes\n") + 1:]
         with open(args.table, "w") as fh:
-            fh.write(table)
+            fh.write(table + ("\n" + notes if notes else ""))
     print(table)
 
 
