@@ -9,7 +9,7 @@ int RunCheck(const VexCldToolCheckOptions& options) {
   VexCldToolProgress progress(!options.quiet);
   VexCldToolReport report;
   report.file = options.input;
-  std::unique_ptr<VexCldIndexedMesh> mesh = LoadMesh(options.input, progress, report);
+  std::unique_ptr<VexCldIndexedMesh> mesh = LoadMesh(options.input, options.settings.jobs, progress, report);
   RunDiagnostics(*mesh, options.settings, progress, report);
   mesh.reset();
 

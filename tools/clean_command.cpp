@@ -191,7 +191,7 @@ int RunClean(const VexCldToolCleanOptions& options) {
   VexCldToolProgress progress(!options.quiet);
   VexCldToolReport before;
   before.file = options.input;
-  std::unique_ptr<VexCldIndexedMesh> mesh = LoadMesh(options.input, progress, before);
+  std::unique_ptr<VexCldIndexedMesh> mesh = LoadMesh(options.input, options.jobs, progress, before);
   const VexCldToolCheckSettings settings = SummarySettings(options);
   RunDiagnostics(*mesh, settings, progress, before);
 

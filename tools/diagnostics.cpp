@@ -14,6 +14,26 @@
 
 #include "mesh_input.h"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+// Whether glibc's allocator serves malloc: a sanitizer replaces it, and glibc's own
+// trimming must then not be called.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define VEXCLD_TOOL_GLIBC_MALLOC 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || \
+    __has_feature(memory_sanitizer)
+#define VEXCLD_TOOL_GLIBC_MALLOC 0
+#endif
+#endif
+#if !defined(VEXCLD_TOOL_GLIBC_MALLOC) && defined(__GLIBC__)
+#define VEXCLD_TOOL_GLIBC_MALLOC 1
+#elif !defined(VEXCLD_TOOL_GLIBC_MALLOC)
+#define VEXCLD_TOOL_GLIBC_MALLOC 0
+#endif
+
 namespace vexcld::tool {
 
 namespace {
@@ -77,21 +97,23 @@ Outcome Measure(VexCldMeshCleaner& cleaner, VexCldToolDiagnostic diagnostic,
 
 // The order in which the pool takes the queries, the costly ones first so that the last
 // thread to finish does not start a long query when the others are done, and the scratch
-// memory each needs, in bytes per triangle, as measured on a 5-million-triangle grid.
+// memory each needs beside its result list, in bytes per triangle, as measured on
+// 5-million-triangle tori (with and without defects), rounded up. The queries counted 0
+// hold nothing but their result list, a small fraction of a byte per triangle there.
 struct Scheduled {
   VexCldToolDiagnostic diagnostic;
   int bytesPerTriangle;
 };
 constexpr Scheduled kSchedule[] = {
-    {kConfusedPoints, 46},      {kDuplicatedTriangles, 22}, {kMultiLayer, 22},
-    {kNonManifoldVertices, 2},  {kOrientedZones, 4},        {kConnectedZones, 4},
-    {kNonOrientablePairs, 1},   {kSmallAngleTriangles, 1},  {kLongEdgeTriangles, 1},
-    {kMaxEdgeLength, 1},        {kFreeEdges, 1},            {kNonManifoldEdges, 1},
-    {kFreeVertices, 1},         {kNonReferencedVertices, 1}, {kCorruptedTriangles, 1}};
+    {kConfusedPoints, 30},      {kDuplicatedTriangles, 22}, {kMultiLayer, 22},
+    {kNonManifoldVertices, 0},  {kOrientedZones, 5},        {kConnectedZones, 5},
+    {kNonOrientablePairs, 0},   {kSmallAngleTriangles, 0},  {kLongEdgeTriangles, 0},
+    {kMaxEdgeLength, 0},        {kFreeEdges, 0},            {kNonManifoldEdges, 0},
+    {kFreeVertices, 1},         {kNonReferencedVertices, 0}, {kCorruptedTriangles, 0}};
 
 // Hands the queries to the threads so that the scratch of the queries running at once
-// never exceeds that of the costliest one alone: threads do not raise the peak memory of
-// a serial run.
+// never exceeds that of the costliest one alone, result lists aside: threads do not raise
+// the peak memory of a serial run beyond those lists.
 class MemoryBoundedQueue {
  public:
   explicit MemoryBoundedQueue(std::vector<Scheduled> tasks) : _tasks(std::move(tasks)) {
@@ -136,6 +158,16 @@ class MemoryBoundedQueue {
   std::condition_variable _done;
 };
 
+// glibc raises its mmap threshold to the size of each large block freed; smaller blocks
+// then come from the threads' arenas, which keep them resident after they are freed, so
+// the scratch of a query that has ended would add to that of the next ones, past the
+// budget. Trimming the arenas when a query ends gives its pages back.
+void ReturnFreedScratch() {
+#if VEXCLD_TOOL_GLIBC_MALLOC
+  malloc_trim(0);
+#endif
+}
+
 }  // namespace
 
 const char* DiagnosticKey(VexCldToolDiagnostic diagnostic) {
@@ -155,14 +187,15 @@ double ElapsedMs(std::chrono::steady_clock::time_point start) {
   return static_cast<double>(static_cast<long long>(ms * 1000.0 + 0.5)) / 1000.0;
 }
 
-std::unique_ptr<VexCldIndexedMesh> LoadMesh(const std::string& path, VexCldToolProgress& progress,
+std::unique_ptr<VexCldIndexedMesh> LoadMesh(const std::string& path, unsigned int jobs,
+                                            VexCldToolProgress& progress,
                                             VexCldToolReport& report) {
   progress.StartPhase("load", 2);
   auto start = std::chrono::steady_clock::now();
   io::MeshData data;
   {
     VexCldToolProgressStep step(progress, "load");
-    data = ReadInput(path);
+    data = ReadInput(path, jobs);
   }
   report.format = io::FormatName(data.format);
   report.timings.emplace_back("load", ElapsedMs(start));
@@ -202,6 +235,7 @@ void RunDiagnostics(VexCldIndexedMesh& mesh, const VexCldToolCheckSettings& sett
         outcome.error = std::current_exception();
       }
       outcome.ms = ElapsedMs(start);
+      ReturnFreedScratch();
       queue.Finish(task);
     }
   };

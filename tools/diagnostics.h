@@ -65,9 +65,11 @@ struct VexCldToolReport {
   std::vector<std::pair<std::string, double>> timings;
 };
 
-// Reads path and builds the host mesh, noting the format and the load and build times in
-// report; the file's arrays are gone once the mesh holds them.
-std::unique_ptr<VexCldIndexedMesh> LoadMesh(const std::string& path, VexCldToolProgress& progress,
+// Reads path (an STL welded on up to jobs threads) and builds the host mesh, noting the
+// format and the load and build times in report; the file's arrays are gone once the mesh
+// holds them.
+std::unique_ptr<VexCldIndexedMesh> LoadMesh(const std::string& path, unsigned int jobs,
+                                            VexCldToolProgress& progress,
                                             VexCldToolReport& report);
 
 // Runs every diagnostic over mesh and fills counts and timings (appended to the timings

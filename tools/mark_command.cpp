@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <VexCldMeshCleaner>
@@ -208,7 +209,8 @@ int RunMark(const VexCldToolMarkOptions& options) {
   io::MeshData data;
   {
     VexCldToolProgressStep step(progress, "load");
-    data = ReadInput(options.input);
+    // mark has no --jobs: an STL is welded on every core, the other commands' default.
+    data = ReadInput(options.input, std::max(1u, std::thread::hardware_concurrency()));
   }
   std::vector<std::uint8_t> classes;
   {

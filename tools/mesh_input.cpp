@@ -7,7 +7,7 @@
 
 namespace vexcld::tool {
 
-io::MeshData ReadInput(const std::string& path) {
+io::MeshData ReadInput(const std::string& path, unsigned int jobs) {
   io::MeshData data;
   try {
     data = io::ReadMesh(path);
@@ -17,7 +17,7 @@ io::MeshData ReadInput(const std::string& path) {
   if (data.corners.size() % 3 != 0 || data.coordinates.size() % 3 != 0) {
     throw VexCldToolError(kExitInput, path + ": malformed mesh (array sizes)");
   }
-  if (data.format == io::Format::Stl) WeldEqualPoints(data);
+  if (data.format == io::Format::Stl) WeldEqualPoints(data, jobs);
   return data;
 }
 

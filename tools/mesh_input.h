@@ -11,13 +11,16 @@
 namespace vexcld::tool {
 
 // Reads path; an STL, which stores three points of its own per triangle, has its points at
-// equal coordinates merged so that triangles share vertices as in the other formats.
-// Throws VexCldToolError (input) for a file that cannot be read or is malformed.
-io::MeshData ReadInput(const std::string& path);
+// equal coordinates merged (on up to jobs threads) so that triangles share vertices as in
+// the other formats. Throws VexCldToolError (input) for a file that cannot be read or is
+// malformed.
+io::MeshData ReadInput(const std::string& path, unsigned int jobs);
 
-// Merges vertices with identical coordinates (0.0 and -0.0 count as equal), keeping the
-// first of each, in order of first use; corners are renumbered. Linear in the vertices.
-void WeldEqualPoints(io::MeshData& mesh);
+// Merges vertices with identical coordinates (0.0 and -0.0 count as equal, coordinates
+// otherwise compared bit for bit), keeping the first of each, in order of first use;
+// corners in range are renumbered. Linear in the vertices; the result does not depend on
+// jobs, the number of threads it may use.
+void WeldEqualPoints(io::MeshData& mesh, unsigned int jobs);
 
 // Builds the host mesh, moving the arrays out of data (left empty). Throws
 // VexCldToolError (input) when the triangles name vertices that do not exist.

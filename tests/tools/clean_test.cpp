@@ -59,6 +59,45 @@ TEST(CleanTest, AngleLimitCollapsesThinTriangles) {
             zeroArea["steps"][0]["found"].get<long long>());
 }
 
+// A binary STL of a grid of side cells, two triangles a cell: a soup of three points a
+// triangle, large enough for the weld to split the work over threads. Neighbouring cells
+// give their shared points z = 0.0 and -0.0, which are one point.
+std::string GridStl(int side) {
+  io::MeshData soup;
+  soup.format = io::Format::Stl;
+  soup.binary = true;
+  double z = 0.0;
+  auto point = [&](int i, int j) {
+    soup.coordinates.insert(soup.coordinates.end(), {i * 0.5, j * 0.25, z});
+    soup.corners.push_back(static_cast<int>(soup.corners.size()));
+  };
+  for (int i = 0; i < side; ++i) {
+    for (int j = 0; j < side; ++j) {
+      z = (i + j) % 2 == 0 ? 0.0 : -0.0;
+      point(i, j), point(i + 1, j), point(i + 1, j + 1);
+      point(i, j), point(i + 1, j + 1), point(i, j + 1);
+    }
+  }
+  return io::WriteMeshToMemory(soup, io::Format::Stl);
+}
+
+TEST(CleanTest, ThreadCountDoesNotChangeTheWeldedOutput) {
+  TempDir dir;
+  const int side = 150;
+  WriteFile(dir / "grid.stl", GridStl(side));
+  nlohmann::json reports[2];
+  const char* jobs[2] = {"1", "8"};
+  for (int k = 0; k < 2; ++k) {
+    reports[k] = ParseJson(RunTool({"clean", "--json", "--jobs", jobs[k], dir / "grid.stl", "-o",
+                                    dir / (std::string("out") + jobs[k] + ".ply")},
+                                   dir));
+  }
+  EXPECT_EQ(reports[0]["before"]["vertices"], (side + 1) * (side + 1));
+  EXPECT_EQ(reports[0]["before"]["free_edges"], 4 * side);
+  EXPECT_EQ(Findings(reports[0]["before"]), Findings(reports[1]["before"]));
+  EXPECT_EQ(ReadFile(dir / "out1.ply"), ReadFile(dir / "out8.ply"));
+}
+
 TEST(CleanTest, RefusesToReplaceAFileUnlessForced) {
   TempDir dir;
   const std::string output = dir / "out.off";
