@@ -15,6 +15,7 @@
 #include <random>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -128,8 +129,9 @@ inline nlohmann::json ParseJson(const RunResult& run) {
   try {
     return nlohmann::json::parse(run.out);
   } catch (const std::exception& error) {
+    // Ends the test here: reading keys of a report that is not there would be undefined.
     ADD_FAILURE() << "stdout is not JSON: " << error.what() << "\n" << run.out;
-    return nlohmann::json::object();
+    throw std::runtime_error("the command printed no JSON report");
   }
 }
 
