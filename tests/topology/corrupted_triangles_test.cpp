@@ -6,17 +6,12 @@
 
 #include "cleaner_test_access.h"
 #include "hand_mesh.h"
+#include "query_ids.h"
 
 namespace {
 
 std::vector<int> Corrupted(HandMesh& mesh, unsigned char activeOnly = 0) {
-  VexCldMeshCleaner cleaner(&mesh);
-  int* list = nullptr;
-  const int n = cleaner.GetCorruptedTriangles(list, activeOnly);
-  std::vector<int> ids(list, list + n);
-  if (n == 0) EXPECT_EQ(list, nullptr);
-  delete[] list;
-  return ids;
+  return QueryIds(mesh, &VexCldMeshCleaner::GetCorruptedTriangles, activeOnly);
 }
 
 TEST(CorruptedTriangles, OneVertexAtTwoOrThreeCorners) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "hand_mesh.h"
+#include "query_ids.h"
 
 namespace {
 
@@ -17,13 +18,7 @@ HandMesh MeshOf(int vertexCount, const Corners& corners) {
 }
 
 std::vector<int> Duplicated(HandMesh& mesh, unsigned char activeOnly = 0) {
-  VexCldMeshCleaner cleaner(&mesh);
-  int* list = nullptr;
-  const int n = cleaner.GetDuplicatedTriangles(list, activeOnly);
-  std::vector<int> ids(list, list + n);
-  if (n == 0) EXPECT_EQ(list, nullptr);
-  delete[] list;
-  return ids;
+  return QueryIds(mesh, &VexCldMeshCleaner::GetDuplicatedTriangles, activeOnly);
 }
 
 TEST(DuplicatedTriangles, CopiesInAnyOrientationAndRepeatedIds) {
