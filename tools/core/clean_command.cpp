@@ -29,6 +29,7 @@ struct StepOutcome {
   bool acted = false;
   long long removed = 0;
   long long merged = 0;   // points merged, for a step whose records merge points
+  long long keptApart = 0;  // and those it left apart
   double ms = 0.0;
 };
 
@@ -112,8 +113,8 @@ StepOutcome RunStep(const VexCldOperation& step, VexCldIndexedMesh& mesh,
   outcome.found = repair.found;
   outcome.acted = repair.acted;
   outcome.removed = liveBefore - mesh.GetLiveTriangleCount();
-  // Each record the repair applied merged one point; a repair that did not act merged none.
-  outcome.merged = step.mergesPoints && repair.acted ? repair.found : 0;
+  outcome.merged = repair.merged;
+  outcome.keptApart = repair.keptApart;
   return outcome;
 }
 
@@ -173,7 +174,7 @@ std::vector<std::string> KeysWhere(const VexCldToolReport& first, const VexCldTo
 std::vector<std::string> WorseClasses(const VexCldToolReport& before,
                                       const VexCldToolReport& after) {
   return KeysWhere(before, after, [](const VexCldToolFinding& was, const VexCldToolFinding& now) {
-    return was.operation->defect && now.answer.count > was.answer.count;
+    return DefectCount(now) > DefectCount(was);
   });
 }
 
@@ -215,6 +216,10 @@ void PrintSummary(const VexCldToolCleanOptions& options, const std::vector<StepO
                  step.ms);
     if (step.step->mergesPoints) {
       std::fprintf(out, "  merged %s", Quantity(step.merged, "point", "points").c_str());
+      if (step.keptApart != 0) {
+        std::fprintf(out, ", kept %lld apart (joined, they would make a non-manifold vertex)",
+                     step.keptApart);
+      }
     }
     std::fprintf(out, "\n");
   }
@@ -304,6 +309,10 @@ int RunClean(const VexCldToolCleanOptions& options, command::VexCldCatalogue cat
   command::VexCldOperationArguments arguments;
   arguments.angleDeg = options.angleDeg;
   arguments.minZone = options.minZone.value_or(0);
+  arguments.weldKeepsFansApart = std::any_of(selected.begin(), selected.end(),
+                                             [](const VexCldOperation* step) {
+                                               return step->makesFanCopies;
+                                             });
   std::vector<StepOutcome> steps;
   progress.StartPhase(static_cast<int>(selected.size()) + 2);  // the steps, write, build
   for (const VexCldOperation* step : selected) {
@@ -372,7 +381,10 @@ int RunClean(const VexCldToolCleanOptions& options, command::VexCldCatalogue cat
                                       {"found", step.found},
                                       {"acted", step.acted},
                                       {"triangles_removed", step.removed}};
-      if (step.step->mergesPoints) entry["points_merged"] = step.merged;
+      if (step.step->mergesPoints) {
+        entry["points_merged"] = step.merged;
+        entry["points_kept_apart"] = step.keptApart;
+      }
       entry["time_ms"] = step.ms;
       list.push_back(entry);
     }

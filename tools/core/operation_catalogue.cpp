@@ -6,10 +6,11 @@
 #include <memory>
 
 #include "VexCldRepair/degenerate_removal.h"
+#include "VexCldRepair/manifold_weld.h"
 #include "VexCldRepair/non_manifold_edge_resolution.h"
-#include "mesh_shape.h"
 #include "VexCldRepair/non_manifold_vertex_split.h"
 #include "VexCldRepair/orientation.h"
+#include "mesh_shape.h"
 
 namespace vexcld::command {
 
@@ -79,6 +80,13 @@ VexCldQueryAnswer NonManifoldVertices(C& c, int*& a, const Args& x) {
 VexCldQueryAnswer ConfusedPoints(C& c, int*& a, const Args& x) {
   return Records(c.GetConfusedPoints(a, x.activeOnly), 2);
 }
+// The confused points whose join would make a non-manifold vertex: a weld keeps them apart.
+void ConfusedPointsKeptApart(VexCldMeshCleaner::T_Mesh& mesh, const int* pairs,
+                             VexCldQueryAnswer& answer) {
+  if (answer.count == 0) return;
+  answer.apart = static_cast<long long>(
+      repair::GetManifoldWeld(mesh, pairs, static_cast<int>(answer.count)).keptApart.size());
+}
 VexCldQueryAnswer MaxEdgeLength(C& c, int*&, const Args& x) {
   VexCldQueryAnswer answer;
   answer.length = c.GetMaxEdgeLength(x.activeOnly);
@@ -121,6 +129,31 @@ unsigned char FixDuplicated(C& c, int n, int*& a) { return c.FixDuplicatedTriang
 unsigned char FixMultiLayer(C& c, int n, int*& a) { return c.FixMultiLayerTriangles(n, a); }
 unsigned char FixNonOrientable(C& c, int n, int*& a) { return c.FixNonOrientableTriangles(n, a); }
 unsigned char FixConfused(C& c, int n, int*& a) { return c.FixConfusedPoints(n, a); }
+
+// The weld: every confused point onto its kept vertex, or, when fans are to stay apart, only
+// those whose joined vertex stays one fan.
+VexCldRepairOutcome Weld(C& cleaner, VexCldMeshCleaner::T_Mesh& mesh, const Args& x) {
+  VexCldRepairOutcome outcome;
+  int* pairs = nullptr;
+  const int count = cleaner.GetConfusedPoints(pairs, x.activeOnly);
+  const std::unique_ptr<int[]> owner(pairs);
+  outcome.found = count;
+  if (count == 0) return outcome;
+  if (!x.weldKeepsFansApart) {
+    outcome.acted = cleaner.FixConfusedPoints(count, pairs) != 0;
+    outcome.merged = outcome.acted ? count : 0;
+    return outcome;
+  }
+  repair::VexCldManifoldWeld plan = repair::GetManifoldWeld(mesh, pairs, count);
+  outcome.keptApart = static_cast<long long>(plan.keptApart.size());
+  const int joins = static_cast<int>(plan.joins.size() / 2);
+  if (joins > 0) {
+    int* array = plan.joins.data();
+    outcome.acted = cleaner.FixConfusedPoints(joins, array) != 0;
+    outcome.merged = outcome.acted ? joins : 0;
+  }
+  return outcome;
+}
 unsigned char CollapseSmall(C& c, int n, int*& a) { return c.CollapseSmallAngles(n, a); }
 
 // Removes every connected zone of fewer than minZone triangles.
@@ -202,7 +235,8 @@ const VexCldOperation kCatalogue[] = {
     {.name = "GetNonManifoldEdges", .query = NonManifoldEdges, .layout = kMeshPairs,
      .key = "non_manifold_edges", .label = "non-manifold edges",
      .meaning = "edges shared by three or more triangles",
-     .hint = "`vexcld clean` removes duplicated and stacked triangles; fins need removing by hand",
+     .hint = "`vexcld clean` removes duplicated and stacked triangles and detaches the "
+             "triangles beyond a pair (step split-non-manifold)",
      .defect = true,
      .markRank = 4, .markBy = VexCldMarkBy::kEdges, .markName = "non-manifold edge",
      .markMeaning = "has an edge shared by three or more triangles", .colour = {255, 140, 0}},
@@ -222,7 +256,7 @@ const VexCldOperation kCatalogue[] = {
      .layout = {.ints = 3, .idFields = 0b110, .risingWithin = true},
      .key = "non_orientable_pairs", .label = "non-orientable pairs",
      .meaning = "neighbours that run their shared edge the same way (a flipped triangle)",
-     .hint = "`vexcld clean --steps default,orient` flips them into one winding; a one-sided "
+     .hint = "`vexcld clean` flips them into one winding (step orient); a one-sided "
              "surface (a Moebius strip) keeps some",
      .defect = true,
      .markRank = 5, .markBy = VexCldMarkBy::kTriangleIds, .markName = "non-orientable",
@@ -251,19 +285,28 @@ const VexCldOperation kCatalogue[] = {
      .layout = {.ids = VexCldIdKind::kVertex, .risingAcross = true},
      .key = "non_manifold_vertices", .label = "non-manifold vertices",
      .meaning = "vertices where separate fans of triangles meet",
-     .hint = "remove the stray part (`vexcld clean --min-zone N`) or split the vertex",
+     .hint = "`vexcld clean` gives each fan its own copy of the vertex (step "
+             "split-non-manifold)",
      .defect = true,
      .markRank = 6, .markBy = VexCldMarkBy::kVertices, .markName = "non-manifold vertex",
      .markMeaning = "uses a vertex where separate fans meet", .colour = {140, 90, 40}},
     {.name = "GetConfusedPoints", .query = ConfusedPoints,
      .layout = {.ints = 2, .idFields = 0b11, .ids = VexCldIdKind::kVertex, .risingAcross = true,
                 .distinctWithin = true},
+     .refine = ConfusedPointsKeptApart,
      .key = "confused_points", .label = "confused points",
-     .meaning = "distinct vertices at exactly the position of another",
-     .hint = "`vexcld clean` merges each onto the first (step weld)", .defect = true,
+     .meaning = "distinct vertices at exactly the position of another; those kept apart are no "
+                "defect",
+     .hint = "`vexcld clean` merges each onto the first (step weld), except those kept apart",
+     .defect = true,
      .scratchBytesPerTriangle = 30,
      .markRank = 7, .markBy = VexCldMarkBy::kVertices, .markName = "confused point",
      .markMeaning = "uses a vertex at the position of another", .colour = {0, 200, 220}},
+    {.name = "confused_points_kept_apart", .key = "confused_points_kept_apart",
+     .label = "points kept apart",
+     .meaning = "confused points whose join would make a non-manifold vertex (the copies of a "
+                "split vertex): a weld leaves them apart",
+     .apartOf = "confused_points"},
     {.name = "GetMaxEdgeLength", .query = MaxEdgeLength,
      .layout = {.array = false, .ints = 0, .idFields = 0, .ids = VexCldIdKind::kNone},
      .key = "max_edge_length", .label = "longest edge", .meaning = "length of the longest edge",
@@ -326,8 +369,10 @@ const VexCldOperation kCatalogue[] = {
     // ---- Repairs, in the order `clean` runs them: welding first makes the triangles that
     // collapse onto one vertex corrupted, which the next step removes, and so on ----
     {.name = "FixConfusedPoints", .fix = FixConfused, .answers = "GetConfusedPoints",
-     .step = "weld", .stepMeaning = "merge confused points", .inDefault = true,
-     .mergesPoints = true},
+     .step = "weld",
+     .stepMeaning = "merge confused points; when split-non-manifold runs too, only those whose "
+                    "joined vertex stays one fan",
+     .inDefault = true, .mergesPoints = true, .run = Weld},
     {.name = "FixCorruptedTriangles", .fix = FixCorrupted, .answers = "GetCorruptedTriangles",
      .step = "corrupted", .stepMeaning = "remove triangles that name a vertex twice",
      .inDefault = true},
@@ -350,11 +395,11 @@ const VexCldOperation kCatalogue[] = {
      .stepMeaning = "detach the triangles beyond a pair on each non-manifold edge, then give "
                     "each fan of a non-manifold vertex its own copy of it; removes none (the "
                     "copies share their point, so check counts them as confused points)",
-     .run = SplitNonManifold, .undoneBySoup = true},
+     .inDefault = true, .run = SplitNonManifold, .undoneBySoup = true, .makesFanCopies = true},
     {.name = "FixOrientation", .answers = "GetNonOrientableTriangles", .step = "orient",
      .stepMeaning = "flip triangles so that each component winds one way, closed ones facing "
                     "outward; removes none",
-     .run = Orient},
+     .inDefault = true, .run = Orient},
     {.name = "FixNonOrientableTriangles", .fix = FixNonOrientable,
      .answers = "GetNonOrientableTriangles", .step = "non-orientable",
      .stepMeaning = "remove both triangles of each flipped pair"},
@@ -418,6 +463,8 @@ VexCldRepairOutcome RunRepairStep(const VexCldOperation& repair, VexCldMeshClean
   if (answer.handOn > 0) {
     outcome.acted = repair.fix(cleaner, static_cast<int>(answer.handOn), array) != 0;
   }
+  // Each record applied merged one point.
+  if (repair.mergesPoints && outcome.acted) outcome.merged = answer.handOn;
   return outcome;
 }
 

@@ -71,6 +71,9 @@ struct VexCldOperationArguments {
   std::optional<double> longEdge;     // the long-edge limit; the query runs only with it
   int minZone = 0;                    // small-zones: zones of fewer triangles go
   unsigned char activeOnly = 0;
+  // The weld joins a confused point only where the joined vertex stays one fan: a step that
+  // gives each fan its own copy of a vertex runs too, and the weld must not undo it.
+  bool weldKeepsFansApart = false;
 };
 
 // What a query handed back through its array reference.
@@ -80,12 +83,16 @@ struct VexCldQueryAnswer {
   long long handOn = 0;   // the count the answering repair takes with the array
   long long extra = 0;    // multi-layer: the triangles of one layer
   double length = 0.0;    // the longest edge
+  long long apart = 0;    // of count, the elements that are no defect: confused points whose
+                          // join would make a non-manifold vertex
 };
 
 // What a repair step did.
 struct VexCldRepairOutcome {
   long long found = 0;    // what its query found
   bool acted = false;     // whether the mesh changed
+  long long merged = 0;   // a step that merges points: the points it merged
+  long long keptApart = 0;  // and those it left apart, their join making a non-manifold vertex
 };
 
 // What the component analysis finds over the whole mesh: the figures of the report's shape
@@ -107,6 +114,9 @@ struct VexCldShape {
 
 using VexCldQueryRun = VexCldQueryAnswer (*)(VexCldMeshCleaner& cleaner, int*& array,
                                              const VexCldOperationArguments& arguments);
+// Reads a query's array with the mesh, for what the query alone cannot tell (answer.apart).
+using VexCldAnswerRefine = void (*)(VexCldMeshCleaner::T_Mesh& mesh, const int* array,
+                                    VexCldQueryAnswer& answer);
 using VexCldRepairRun = unsigned char (*)(VexCldMeshCleaner& cleaner, int count, int*& array);
 // A step of `clean`: the query, then the repair on its answer, on the mesh as it stands.
 using VexCldStepRun = VexCldRepairOutcome (*)(VexCldMeshCleaner& cleaner,
@@ -129,6 +139,7 @@ struct VexCldOperation {
   // ---- A query: how to run it and what it answers ----
   VexCldQueryRun query = nullptr;
   VexCldRecordLayout layout{};
+  VexCldAnswerRefine refine = nullptr;   // run on the array after the query, with the mesh
 
   // ---- A report row: a query with a JSON key ----
   const char* key = nullptr;             // JSON key; none: the query is no row of the report
@@ -142,6 +153,7 @@ struct VexCldOperation {
   VexCldLimit limit = VexCldLimit::kNone;  // the limit the query takes
   const char* limitKey = nullptr;        // JSON key echoing that limit after the count
   int scratchBytesPerTriangle = 0;       // scratch beside the result list, for the --jobs budget
+  const char* apartOf = nullptr;         // a row that counts the `apart` of that key's answer
 
   // ---- The shape: one entry runs the analysis (no key); the rows with a figure read it ----
   VexCldShapeRun shape = nullptr;
@@ -167,6 +179,8 @@ struct VexCldOperation {
                                          // named by `answers`, then `fix` on its array
   bool undoneBySoup = false;             // what it made lives in shared vertices, which a
                                          // format without them (STL) loses on the next load
+  bool makesFanCopies = false;           // it gives fans their own copies of a vertex, at one
+                                         // point: a weld of the same clean keeps them apart
 };
 
 // Every operation: the report rows in report order first, then the other queries, then the
