@@ -10,113 +10,15 @@
 #include <VexCldMeshCleaner>
 
 #include "atomic_output.h"
+#include "clean_steps.h"
 #include "diagnostics.h"
 #include "mesh_input.h"
-#include "name_list.h"
 
 namespace vexcld::tool {
 
 namespace {
 
 using command::VexCldOperation;
-
-// The step that removes small zones, which --min-zone asks for.
-constexpr const char* kSmallZonesStep = "small-zones";
-
-struct StepOutcome {
-  const VexCldOperation* step = nullptr;
-  long long found = 0;
-  bool acted = false;
-  long long removed = 0;
-  long long merged = 0;   // points merged, for a step whose records merge points
-  long long keptApart = 0;  // and those it left apart
-  double ms = 0.0;
-};
-
-// The steps of the catalogue, in the order `clean` runs them.
-std::vector<const VexCldOperation*> Steps(command::VexCldCatalogue catalogue) {
-  std::vector<const VexCldOperation*> steps;
-  for (const VexCldOperation& operation : catalogue) {
-    if (operation.step != nullptr) steps.push_back(&operation);
-  }
-  return steps;
-}
-
-std::string StepList(const std::vector<const VexCldOperation*>& steps) {
-  std::string names = "default";
-  for (const VexCldOperation* step : steps) names += std::string(", ") + step->step;
-  return names;
-}
-
-// The steps to run, in the catalogue's order whatever order the list gives: welding first
-// makes the triangles that collapse onto one vertex corrupted, which the next step removes,
-// and so on.
-std::vector<const VexCldOperation*> SelectSteps(const VexCldToolCleanOptions& options,
-                                                command::VexCldCatalogue catalogue) {
-  const std::vector<const VexCldOperation*> steps = Steps(catalogue);
-  std::vector<bool> selected(steps.size(), false);
-  auto selectDefault = [&] {
-    for (std::size_t s = 0; s < steps.size(); ++s) selected[s] = selected[s] || steps[s]->inDefault;
-  };
-  auto select = [&](const std::string& name) {
-    for (std::size_t s = 0; s < steps.size(); ++s) {
-      if (name == steps[s]->step) {
-        selected[s] = true;
-        return true;
-      }
-    }
-    return false;
-  };
-  if (!options.steps) {
-    selectDefault();
-  } else {
-    const std::vector<std::string> names = SplitNameList(*options.steps);
-    for (const std::string& name : names) {
-      if (name == "default") {
-        selectDefault();
-      } else if (!select(name)) {
-        throw VexCldToolError(kExitUsage, "--steps: unknown step '" + name +
-                                              "' (steps: " + StepList(steps) + ")");
-      }
-    }
-    if (names.empty()) {
-      throw VexCldToolError(kExitUsage, "--steps: no step given (steps: " + StepList(steps) + ")");
-    }
-  }
-  if (options.minZone) select(kSmallZonesStep);
-  std::vector<const VexCldOperation*> chosen;
-  for (std::size_t s = 0; s < steps.size(); ++s) {
-    if (!selected[s]) continue;
-    if (steps[s]->step == std::string_view(kSmallZonesStep) && !options.minZone) {
-      throw VexCldToolError(kExitUsage, "--steps small-zones needs --min-zone N");
-    }
-    if (steps[s]->angleBelow > 0.0 && !(options.angleDeg < steps[s]->angleBelow)) {
-      char limit[32];
-      std::snprintf(limit, sizeof limit, "%g", steps[s]->angleBelow);
-      throw VexCldToolError(kExitUsage, std::string("--angle: the ") + steps[s]->step +
-                                            " step takes angles below " + limit + " degrees");
-    }
-    chosen.push_back(steps[s]);
-  }
-  return chosen;
-}
-
-StepOutcome RunStep(const VexCldOperation& step, VexCldIndexedMesh& mesh,
-                    const command::VexCldOperationArguments& arguments,
-                    command::VexCldCatalogue catalogue) {
-  VexCldMeshCleaner cleaner(&mesh);
-  const int liveBefore = mesh.GetLiveTriangleCount();
-  const command::VexCldRepairOutcome repair =
-      command::RunRepairStep(step, cleaner, mesh, arguments, catalogue);
-  StepOutcome outcome;
-  outcome.step = &step;
-  outcome.found = repair.found;
-  outcome.acted = repair.acted;
-  outcome.removed = liveBefore - mesh.GetLiveTriangleCount();
-  outcome.merged = repair.merged;
-  outcome.keptApart = repair.keptApart;
-  return outcome;
-}
 
 VexCldToolCheckSettings SummarySettings(const VexCldToolCleanOptions& options) {
   VexCldToolCheckSettings settings;
@@ -158,41 +60,13 @@ io::MeshData AsReadBack(const io::MeshData& result, io::Format format, unsigned 
   return back;
 }
 
-// The JSON keys of the rows of first whose finding in second differs as differs(was, now) says.
-template <typename Differs>
-std::vector<std::string> KeysWhere(const VexCldToolReport& first, const VexCldToolReport& second,
-                                   Differs differs) {
-  std::vector<std::string> keys;
-  for (const VexCldToolFinding& was : first.findings) {
-    const VexCldToolFinding* now = second.Find(was.operation->key);
-    if (now != nullptr && differs(was, *now)) keys.push_back(was.operation->key);
-  }
-  return keys;
-}
-
-// The defect classes whose count rose from before to after.
-std::vector<std::string> WorseClasses(const VexCldToolReport& before,
-                                      const VexCldToolReport& after) {
-  return KeysWhere(before, after, [](const VexCldToolFinding& was, const VexCldToolFinding& now) {
-    return DefectCount(now) > DefectCount(was);
-  });
-}
-
-// The rows whose figure differs between two reports of one mesh.
-std::vector<std::string> ChangedRows(const VexCldToolReport& exact,
-                                     const VexCldToolReport& written) {
-  return KeysWhere(exact, written, [](const VexCldToolFinding& was, const VexCldToolFinding& now) {
-    return now.answer.count != was.answer.count || now.answer.extra != was.answer.extra;
-  });
-}
-
 // The warnings of writing the mesh: a step whose work lives in shared vertices, written to a
 // format that stores none (STL, three points a triangle), is undone by the weld of the next
 // load.
-std::vector<std::string> WriteWarnings(const std::vector<StepOutcome>& steps, io::Format format) {
+std::vector<std::string> WriteWarnings(const std::vector<VexCldToolStepOutcome>& steps, io::Format format) {
   std::vector<std::string> warnings;
   if (format != io::Format::Stl) return warnings;
-  for (const StepOutcome& step : steps) {
+  for (const VexCldToolStepOutcome& step : steps) {
     if (!step.step->undoneBySoup || !step.acted) continue;
     warnings.push_back(std::string("STL stores no shared vertices: the next load welds the "
                                    "copies that step ") +
@@ -205,13 +79,13 @@ bool Listed(const std::vector<std::string>& keys, const char* key) {
   return std::find(keys.begin(), keys.end(), key) != keys.end();
 }
 
-void PrintSummary(const VexCldToolCleanOptions& options, const std::vector<StepOutcome>& steps,
+void PrintSummary(const VexCldToolCleanOptions& options, const std::vector<VexCldToolStepOutcome>& steps,
                   const VexCldToolReport& before, const VexCldToolReport& after,
                   const WrittenForm& form, const std::vector<std::string>& worse,
                   std::FILE* out) {
   std::fprintf(out, "%s -> %s\n\n", options.input.c_str(), options.output.c_str());
   std::fprintf(out, "  %-20s %9s %9s %12s\n", "step", "found", "removed", "time");
-  for (const StepOutcome& step : steps) {
+  for (const VexCldToolStepOutcome& step : steps) {
     std::fprintf(out, "  %-20s %9lld %9lld %9.1f ms", step.step->step, step.found, step.removed,
                  step.ms);
     if (step.step->mergesPoints) {
@@ -268,30 +142,9 @@ void PrintSummary(const VexCldToolCleanOptions& options, const std::vector<StepO
 
 }  // namespace
 
-std::string CleanStepNames(command::VexCldCatalogue catalogue) {
-  std::string names = "default";
-  for (const VexCldOperation& operation : catalogue) {
-    if (operation.step != nullptr) names += std::string(", ") + operation.step;
-  }
-  return names;
-}
-
-std::string CleanStepsHelp(command::VexCldCatalogue catalogue) {
-  // Laid out as the help's option list: the name indented by two, the text from column 30.
-  constexpr std::size_t kTextColumn = 30;
-  std::string help = "Steps, always in this order (* in the default steps):";
-  for (const VexCldOperation& operation : catalogue) {
-    if (operation.step == nullptr) continue;
-    std::string entry = std::string("  ") + operation.step + (operation.inDefault ? "*" : "");
-    entry.resize(std::max(kTextColumn, entry.size() + 1), ' ');
-    help += "\n" + entry + (operation.stepMeaning != nullptr ? operation.stepMeaning : "");
-  }
-  return help;
-}
-
 int RunClean(const VexCldToolCleanOptions& options, command::VexCldCatalogue catalogue,
              std::FILE* out) {
-  const std::vector<const VexCldOperation*> selected = SelectSteps(options, catalogue);
+  const std::vector<const VexCldOperation*> selected = SelectCleanSteps(options, catalogue);
   CheckOutputTarget(options.input, options.output, options.force);
   const io::Format outputFormat = io::FormatFromPath(options.output);
 
@@ -306,21 +159,10 @@ int RunClean(const VexCldToolCleanOptions& options, command::VexCldCatalogue cat
   const VexCldToolCheckSettings settings = SummarySettings(options);
   RunDiagnostics(*mesh, settings, catalogue, progress, before);
 
-  command::VexCldOperationArguments arguments;
-  arguments.angleDeg = options.angleDeg;
-  arguments.minZone = options.minZone.value_or(0);
-  arguments.weldKeepsFansApart = std::any_of(selected.begin(), selected.end(),
-                                             [](const VexCldOperation* step) {
-                                               return step->makesFanCopies;
-                                             });
-  std::vector<StepOutcome> steps;
+  const command::VexCldOperationArguments arguments = CleanArguments(options, selected);
   progress.StartPhase(static_cast<int>(selected.size()) + 2);  // the steps, write, build
-  for (const VexCldOperation* step : selected) {
-    const auto start = std::chrono::steady_clock::now();
-    VexCldToolProgressStep shown(progress, step->step);
-    steps.push_back(RunStep(*step, *mesh, arguments, catalogue));
-    steps.back().ms = ElapsedMs(start);
-  }
+  const std::vector<VexCldToolStepOutcome> steps =
+      RunCleanSteps(*mesh, selected, arguments, progress, catalogue);
 
   VexCldToolReport after;
   after.file = options.output;
@@ -375,20 +217,7 @@ int RunClean(const VexCldToolCleanOptions& options, command::VexCldCatalogue cat
     nlohmann::ordered_json json;
     json["before"] = ReportToJson(before);
     json["after"] = ReportToJson(after);
-    nlohmann::ordered_json list = nlohmann::ordered_json::array();
-    for (const StepOutcome& step : steps) {
-      nlohmann::ordered_json entry = {{"step", step.step->step},
-                                      {"found", step.found},
-                                      {"acted", step.acted},
-                                      {"triangles_removed", step.removed}};
-      if (step.step->mergesPoints) {
-        entry["points_merged"] = step.merged;
-        entry["points_kept_apart"] = step.keptApart;
-      }
-      entry["time_ms"] = step.ms;
-      list.push_back(entry);
-    }
-    json["steps"] = list;
+    json["steps"] = StepsToJson(steps);
     json["worse"] = worse;
     if (form.rounds) {
       json["rounding"] = {{"joined_points", form.joinedPoints}, {"changed", form.changedKeys}};
