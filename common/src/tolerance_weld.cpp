@@ -168,6 +168,9 @@ class VexCldReach {
 
   bool Within(double gap) const { return gap <= _limit; }
 
+  // Within 0.45 eps: every other representative is then more than 0.55 eps away.
+  bool Close(double gap) const { return gap <= 0.2025 * _limit; }
+
   // The least and greatest coordinate a point passing the test with coordinate x can have.
   double Low(double x) const {
     return std::max(std::nextafter(x - _bound, -std::numeric_limits<double>::infinity()), -kMax);
@@ -184,7 +187,7 @@ class VexCldReach {
 
 class VexCldGrid {
  public:
-  explicit VexCldGrid(double eps) : _reach(eps), _cells(eps) {}
+  explicit VexCldGrid(double eps) : _reach(eps), _cells(std::min(2 * eps, kMax)) {}
 
   const VexCldReach& Reach() const { return _reach; }
 
@@ -257,11 +260,12 @@ void JoinNearest(const double* xyz, std::size_t begin, std::size_t end, const Ve
   for (std::size_t v = begin; v < end; ++v) {
     const std::uint32_t found = representative[v];
     const double* p = &xyz[3 * v];
-    // A representative equal to the point is the nearest, and the only one so near: any
-    // other would be within reach of it.
-    if (found == v || SamePoint(p, &xyz[3 * static_cast<std::size_t>(found)])) continue;
+    if (found == v) continue;
     std::uint32_t best = found;
     double bestGap = reach.Gap(p, &xyz[3 * static_cast<std::size_t>(found)]);
+    // Representatives are more than eps apart, so one within eps / 2 of the point is nearer
+    // than any other; the margin below is far above the rounding of the gaps.
+    if (reach.Close(bestGap)) continue;
     grid.VisitAround(p, grid.OwnCell(p), [&](std::uint64_t cell) {
       for (std::uint32_t r = table.Head(cell); r != kNone; r = table.Next(r)) {
         if (r >= v) continue;
