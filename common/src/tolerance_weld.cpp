@@ -51,7 +51,12 @@ class VexCldAxisCells {
   // x finite.
   std::int64_t operator()(double x) const {
     const double size = std::fabs(x);
-    if (size < _far) return static_cast<std::int64_t>(std::floor(x / _edge));
+    if (size < _far) {
+      // floor of a quotient below 2^52 in size, without a call.
+      const double q = x / _edge;
+      const auto t = static_cast<std::int64_t>(q);
+      return t - (static_cast<double>(t) > q);
+    }
     const std::int64_t beyond =
         _lastNear + 1 + static_cast<std::int64_t>(std::bit_cast<std::uint64_t>(size) - _farBits);
     return x < 0.0 ? -beyond : beyond;
@@ -196,17 +201,23 @@ class VexCldGrid {
   }
 
   // Calls visit(hash) for the cells a point within reach of p can lie in, p's own cell
-  // first, until visit returns true; returns whether it did.
-  template <typename Visit>
-  bool VisitAround(const double p[3], std::uint64_t own, Visit&& visit) const {
-    if (visit(own)) return true;
+  // first, until visit returns true; returns whether it did. prefetch(hash) is called for
+  // the other cells before the first of them is visited.
+  template <typename Prefetch, typename Visit>
+  bool VisitAround(const double p[3], Prefetch&& prefetch, Visit&& visit) const {
+    const std::int64_t at[3] = {_cells(p[0]), _cells(p[1]), _cells(p[2])};
+    if (visit(CellHash(at[0], at[1], at[2]))) return true;
     std::int64_t low[3];
     std::int64_t high[3];
-    std::int64_t at[3];
     for (int axis = 0; axis < 3; ++axis) {
       low[axis] = _cells(_reach.Low(p[axis]));
       high[axis] = _cells(_reach.High(p[axis]));
-      at[axis] = _cells(p[axis]);
+    }
+    // Their slots are fetched together first, so that their misses overlap.
+    for (std::int64_t x = low[0]; x <= high[0]; ++x) {
+      for (std::int64_t y = low[1]; y <= high[1]; ++y) {
+        for (std::int64_t z = low[2]; z <= high[2]; ++z) prefetch(CellHash(x, y, z));
+      }
     }
     for (std::int64_t x = low[0]; x <= high[0]; ++x) {
       for (std::int64_t y = low[1]; y <= high[1]; ++y) {
@@ -229,6 +240,9 @@ class VexCldGrid {
 void ChooseRepresentatives(const double* xyz, std::size_t count, const VexCldGrid& grid,
                            VexCldCellTable& table, std::uint32_t* representative) {
   const VexCldReach& reach = grid.Reach();
+  const auto prefetch = [&](std::uint64_t cell) { table.Prefetch(cell); };
+  // The own cell of a point is fetched while the points before it are taken: the slots
+  // are scattered over the table.
   constexpr std::size_t kAhead = 8;
   for (std::size_t v = 0; v < count; ++v) {
     if (v + kAhead < count && IsFinite(&xyz[3 * (v + kAhead)])) {
@@ -238,8 +252,7 @@ void ChooseRepresentatives(const double* xyz, std::size_t count, const VexCldGri
     const auto index = static_cast<std::uint32_t>(v);
     representative[v] = index;
     if (!IsFinite(p)) continue;
-    const std::uint64_t own = grid.OwnCell(p);
-    const bool joined = grid.VisitAround(p, own, [&](std::uint64_t cell) {
+    const bool joined = grid.VisitAround(p, prefetch, [&](std::uint64_t cell) {
       for (std::uint32_t r = table.Head(cell); r != kNone; r = table.Next(r)) {
         if (reach.Within(reach.Gap(p, &xyz[3 * static_cast<std::size_t>(r)]))) {
           representative[v] = r;
@@ -248,7 +261,7 @@ void ChooseRepresentatives(const double* xyz, std::size_t count, const VexCldGri
       }
       return false;
     });
-    if (!joined) table.Add(own, index);
+    if (!joined) table.Add(grid.OwnCell(p), index);
   }
 }
 
@@ -257,6 +270,7 @@ void ChooseRepresentatives(const double* xyz, std::size_t count, const VexCldGri
 void JoinNearest(const double* xyz, std::size_t begin, std::size_t end, const VexCldGrid& grid,
                  const VexCldCellTable& table, std::uint32_t* representative) {
   const VexCldReach& reach = grid.Reach();
+  const auto prefetch = [&](std::uint64_t cell) { table.Prefetch(cell); };
   for (std::size_t v = begin; v < end; ++v) {
     const std::uint32_t found = representative[v];
     const double* p = &xyz[3 * v];
@@ -266,7 +280,7 @@ void JoinNearest(const double* xyz, std::size_t begin, std::size_t end, const Ve
     // Representatives are more than eps apart, so one within eps / 2 of the point is nearer
     // than any other; the margin below is far above the rounding of the gaps.
     if (reach.Close(bestGap)) continue;
-    grid.VisitAround(p, grid.OwnCell(p), [&](std::uint64_t cell) {
+    grid.VisitAround(p, prefetch, [&](std::uint64_t cell) {
       for (std::uint32_t r = table.Head(cell); r != kNone; r = table.Next(r)) {
         if (r >= v) continue;
         const double gap = reach.Gap(p, &xyz[3 * static_cast<std::size_t>(r)]);
