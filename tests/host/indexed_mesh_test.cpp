@@ -13,6 +13,7 @@
 #include <climits>
 #include <map>
 #include <random>
+#include <ostream>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -518,6 +519,8 @@ struct AddCase {
   std::vector<int> removed; // triangle ids removed before the additions
   std::vector<Tri> added;   // 1-based corner ids, added one by one
 };
+
+void PrintTo(const AddCase& c, std::ostream* os) { *os << c.name; }
 
 class AddTriangleTest : public ::testing::TestWithParam<AddCase> {};
 
