@@ -34,8 +34,9 @@ struct Part {
 
 class HoleFiller {
  public:
-  explicit HoleFiller(VexCldIndexedMesh& mesh)
-      : _mesh(mesh), _positionOf(static_cast<std::size_t>(mesh.GetVertexCount()), -1) {}
+  HoleFiller(VexCldIndexedMesh& mesh, int splitEdges)
+      : _mesh(mesh), _splitEdges(static_cast<std::size_t>(splitEdges)),
+        _positionOf(static_cast<std::size_t>(mesh.GetVertexCount()), -1) {}
 
   // The patch of a loop as vertex-id triples, empty when it cannot be filled.
   std::vector<Triangle> Fill(const VexCldBoundaryLoop& loop) {
@@ -107,7 +108,7 @@ class HoleFiller {
 
   bool FillPart(const Part& part, std::vector<Triangle>& out) {
     const std::size_t n = part.ids.size();
-    if (n <= static_cast<std::size_t>(kHoleSplitEdges)) return Triangulate(part, out);
+    if (n <= _splitEdges) return Triangulate(part, out);
     std::size_t i = 0;
     std::size_t j = 0;
     if (!ChooseChord(part, i, j)) return false;
@@ -138,7 +139,8 @@ class HoleFiller {
     return FillPart(second, out);
   }
 
-  // A chord i < j between points about half the part apart (j - i in [n/3, 2n/3]), shortest
+  // A chord i < j between points about half the part apart (j - i in [n/3, 2n/3], and both
+  // parts of at least three points), shortest
   // against the rim between them, that is no edge of the mesh yet. Sampled on a grid of at
   // most about 256 starts and 86 ends, so large parts cost no more than small ones.
   bool ChooseChord(const Part& part, std::size_t& bestI, std::size_t& bestJ) {
@@ -154,8 +156,10 @@ class HoleFiller {
       std::size_t j;
     };
     std::vector<Candidate> candidates;
+    const std::size_t nearest = std::max<std::size_t>(2, n / 3);
+    const std::size_t farthest = std::min<std::size_t>(n - 2, 2 * n / 3);
     for (std::size_t i = 0; i < n; i += step) {
-      for (std::size_t j = i + n / 3; j <= i + 2 * n / 3 && j < n; j += step) {
+      for (std::size_t j = i + nearest; j <= i + farthest && j < n; j += step) {
         const double arc = std::min(along[j] - along[i], along[n] - (along[j] - along[i]));
         const double chord = Distance(points[i], points[j]);
         double score = arc > 0.0 ? chord / arc : chord;
@@ -206,17 +210,21 @@ class HoleFiller {
   }
 
   VexCldIndexedMesh& _mesh;
+  std::size_t _splitEdges;
   std::vector<int> _positionOf;  // per vertex: its position in the part being triangulated, -1
 };
 
 }  // namespace
 
-VexCldHoleFillingReport FixHoles(VexCldIndexedMesh& mesh, int maxEdges) {
+VexCldHoleFillingReport FixHoles(VexCldIndexedMesh& mesh, int maxEdges, int splitEdges) {
   if (maxEdges < 0) throw std::invalid_argument("FixHoles: maxEdges " + std::to_string(maxEdges) + " is negative");
+  if (splitEdges < 3) {
+    throw std::invalid_argument("FixHoles: splitEdges " + std::to_string(splitEdges) + " is below 3");
+  }
   const VexCldBoundaryLoops found = GetBoundaryLoops(mesh);
   VexCldHoleFillingReport report;
   report.loopsFound = static_cast<int>(found.loops.size());
-  HoleFiller filler(mesh);
+  HoleFiller filler(mesh, splitEdges);
   for (const VexCldBoundaryLoop& loop : found.loops) {
     const std::size_t n = loop.vertices.size();
     VexCldHoleLeftReason reason = VexCldHoleLeftReason::kNoTriangulation;

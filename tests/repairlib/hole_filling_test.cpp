@@ -9,6 +9,7 @@
 #include <ostream>
 #include <set>
 #include <stdexcept>
+#include <string>
 #include <utility>
 
 #include "VexCldRepair/component_analysis.h"
@@ -222,6 +223,7 @@ TEST(HoleFillingTest, LoopsItCannotFillAreReported) {
 TEST(HoleFillingTest, BadInputIsRefusedUnchanged) {
   VexCldIndexedMesh cube = OpenCube({3, 4});
   EXPECT_THROW(FixHoles(cube, -1), std::invalid_argument);
+  EXPECT_THROW(FixHoles(cube, 4, 2), std::invalid_argument);
   EXPECT_EQ(cube.GetTriangleCount(), 10);
 }
 
@@ -238,10 +240,8 @@ TEST(HoleFillingTest, AfterTheVertexSplitTheJoinedHolesAreOneLoop) {
   EXPECT_EQ(GetComponentAnalysis(mesh).nonManifoldEdges, 0);
 }
 
-// An open cylinder of many sides is cut into parts before the triangulation; the result is
-// closed and consistent with the volume of the prism.
-TEST(HoleFillingTest, LargeLoopIsCutIntoParts) {
-  const int sides = 3 * vexcld::repair::kHoleSplitEdges;
+// An open cylinder with a flat bottom: its top is one loop of `sides` edges.
+VexCldIndexedMesh OpenCylinder(int sides) {
   const double pi = std::acos(-1.0);
   Points points = {{0, 0, 0}};  // the bottom centre
   for (int s = 0; s < sides; ++s) {
@@ -257,17 +257,31 @@ TEST(HoleFillingTest, LargeLoopIsCutIntoParts) {
     triangles.push_back({b0, b1, b1 + 1});
     triangles.push_back({b0, b1 + 1, b0 + 1});
   }
-  VexCldIndexedMesh mesh = MakeMesh(points, triangles);
-  const auto report = FixHoles(mesh);
-  ASSERT_EQ(report.loopsFilled, 1);
-  EXPECT_EQ(static_cast<int>(report.addedTriangles.size()), sides - 2);
-  const auto analysis = GetComponentAnalysis(mesh);
-  EXPECT_EQ(analysis.nonManifoldEdges, 0);
-  ASSERT_EQ(analysis.components.size(), 1u);
-  EXPECT_TRUE(analysis.components[0].closed);
-  EXPECT_TRUE(analysis.components[0].windingConsistent);
-  const double prism = sides * std::sin(2 * pi / sides) / 2;  // the polygon's area, height 1
-  EXPECT_NEAR(analysis.components[0].signedVolume, prism, 1e-9);
+  return MakeMesh(points, triangles);
+}
+
+// Loops above the split size are cut into parts first, down to parts of three points; the
+// result is closed and consistent with the volume of the prism either way.
+TEST(HoleFillingTest, LargeLoopIsCutIntoParts) {
+  const struct {
+    int sides;
+    int split;
+  } cases[] = {{4, 3}, {5, 3}, {40, 3}, {40, 8}, {3 * vexcld::repair::kHoleSplitEdges, vexcld::repair::kHoleSplitEdges}};
+  const double pi = std::acos(-1.0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.sides) + " sides, parts of at most " + std::to_string(c.split));
+    VexCldIndexedMesh mesh = OpenCylinder(c.sides);
+    const auto report = FixHoles(mesh, vexcld::repair::kHoleAllEdges, c.split);
+    ASSERT_EQ(report.loopsFilled, 1);
+    EXPECT_EQ(static_cast<int>(report.addedTriangles.size()), c.sides - 2);
+    const auto analysis = GetComponentAnalysis(mesh);
+    EXPECT_EQ(analysis.nonManifoldEdges, 0);
+    ASSERT_EQ(analysis.components.size(), 1u);
+    EXPECT_TRUE(analysis.components[0].closed);
+    EXPECT_TRUE(analysis.components[0].windingConsistent);
+    const double prism = c.sides * std::sin(2 * pi / c.sides) / 2;  // the polygon's area, height 1
+    EXPECT_NEAR(analysis.components[0].signedVolume, prism, 1e-9);
+  }
 }
 
 }  // namespace

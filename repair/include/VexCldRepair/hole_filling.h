@@ -39,7 +39,8 @@
 // every angle of their triangles the largest. A closed mesh has no loop and is not changed.
 //
 // Errors. A valid triangle with a corner outside 1..GetVertexCount() is refused with
-// std::invalid_argument before anything changes, and so is a negative maxEdges. An
+// std::invalid_argument before anything changes, and so are a negative maxEdges and a
+// splitEdges below 3. An
 // exception from the host while adding triangles passes to the caller with the triangles
 // added before it in the mesh.
 //
@@ -47,7 +48,11 @@
 // free edges). Filling a loop of n <= kHoleSplitEdges edges costs n^3 / 6 candidate
 // triangles and about 48 n^2 bytes, plus the stars of its vertices; above that size the cuts
 // keep the parts at most kHoleSplitEdges and the total near linear in n times
-// kHoleSplitEdges^2 (bench/hole_filling_bench.cpp).
+// kHoleSplitEdges^2. Measured (bench/hole_filling_bench.cpp, one core, a wavy loop): whole
+// loops of 128, 256, 512 and 1024 edges take about 1.5, 8, 76 and 680 ms (tables of 3, 12
+// and 48 MB at 256, 512 and 1024); cut at 256, loops of 512, 1024 and 2048 edges take about 7, 20 and
+// 42 ms. Hence 256: the largest size whose fill stays in milliseconds. A mesh of a million
+// triangles with about 2000 holes of 8 edges fills in about 80 ms.
 #ifndef VEXCLD_REPAIR_HOLE_FILLING_H
 #define VEXCLD_REPAIR_HOLE_FILLING_H
 
@@ -106,7 +111,9 @@ struct VexCldHoleFillingReport {
 
 inline constexpr int kHoleAllEdges = std::numeric_limits<int>::max();
 
-VEXCLD_REPAIR_API VexCldHoleFillingReport FixHoles(VexCldIndexedMesh& mesh, int maxEdges = kHoleAllEdges);
+// splitEdges replaces kHoleSplitEdges as the largest part triangulated whole (at least 3).
+VEXCLD_REPAIR_API VexCldHoleFillingReport FixHoles(VexCldIndexedMesh& mesh, int maxEdges = kHoleAllEdges,
+                                                   int splitEdges = kHoleSplitEdges);
 
 }  // namespace vexcld::repair
 
