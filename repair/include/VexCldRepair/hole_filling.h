@@ -1,0 +1,120 @@
+// Hole filling: the boundary loops of a mesh, and patches of new triangles that close them.
+//
+// Boundary loops. A free edge is an edge of exactly one valid triangle (the host's
+// GetFreeEdges; a triangle folded onto an edge, corners a, b, a, uses it alone too). Each of
+// its uses is a rim half-edge a -> b, run as the rim triangle winds (corners in order,
+// reversed when its orientation byte is set: the rule of the cleaner's
+// GetNonOrientableTriangles). Rim half-edges are chained head to tail: from the end of the
+// last one the walk takes an unused half-edge that starts there (the lowest start, end and
+// triangle first), and as soon as it comes back to a vertex it passed, the cycle since then
+// is cut off as a loop. So every loop is simple (no vertex twice) even where the rim runs
+// through a vertex more than once: two holes that share a vertex are two loops, and so are a
+// hole and the rim of a piece that touches it at one vertex. Half-edges that cannot be
+// chained back to where they started (the rim winds one way on one side of a vertex and the
+// other way on the other) are an open chain; a folded triangle's two half-edges are a loop
+// of two edges.
+//
+// Filling. A loop of n >= 3 edges, at most maxEdges, is closed by a triangulation of the
+// polygon of its vertices taken against the rim (each patch triangle runs its rim edge
+// opposite to the rim triangle, so the patch agrees with the rim's winding; new triangles
+// carry orientation byte 0). Among the triangulations, dynamic programming over the loop
+// (O(n^3) time, O(n^2) memory) takes the one with the smallest largest dihedral angle (between
+// normals, across the rim edges and between patch triangles), then the smallest total area;
+// angles closer than about 1e-6 rad count as equal. A triangle of zero area counts as the
+// largest angle. A triangulation is refused when it would
+// - join two loop vertices that an edge of the mesh joins already (a non-manifold edge), or
+// - repeat a triangle of the mesh (a loop of three edges around an existing triangle).
+// A loop above kHoleSplitEdges edges is cut first by a chord between two rim vertices about
+// half the loop apart (the shortest against the rim between them, of chords that are no edge
+// yet) and the parts are filled one after the other, recursively; the part filled second
+// sees the first part's triangle across the chord as its rim there. Nothing of a loop is
+// added unless all of it can be filled; loops are filled in the order found, each seeing the
+// patches before it.
+//
+// Left open and reported: open chains, loops of fewer than three edges, loops above
+// maxEdges, and loops that no permitted triangulation closes.
+//
+// Edge cases. Removed triangles take no part; the active flags play no part. Degenerate rim
+// triangles give no rim normal (no angle across their edge). Non-finite coordinates make
+// every angle of their triangles the largest. A closed mesh has no loop and is not changed.
+//
+// Errors. A valid triangle with a corner outside 1..GetVertexCount() is refused with
+// std::invalid_argument before anything changes, and so are a negative maxEdges and a
+// splitEdges below 3. An
+// exception from the host while adding triangles passes to the caller with the triangles
+// added before it in the mesh.
+//
+// Cost. Finding the loops is linear in the mesh (one read of every triangle, a sort of the
+// free edges). Filling a loop of n <= kHoleSplitEdges edges costs n^3 / 6 candidate
+// triangles and about 48 n^2 bytes, plus the stars of its vertices; above that size the cuts
+// keep the parts at most kHoleSplitEdges and the total near linear in n times
+// kHoleSplitEdges^2. Measured (bench/hole_filling_bench.cpp, one core, a wavy loop): whole
+// loops of 128, 256, 512 and 1024 edges take about 1.5, 8, 76 and 680 ms (tables of 3, 12
+// and 48 MB at 256, 512 and 1024); cut at 256, loops of 512, 1024 and 2048 edges take about 7, 20 and
+// 42 ms. Hence 256: the largest size whose fill stays in milliseconds. A mesh of a million
+// triangles with about 2000 holes of 8 edges fills in about 80 ms.
+#ifndef VEXCLD_REPAIR_HOLE_FILLING_H
+#define VEXCLD_REPAIR_HOLE_FILLING_H
+
+#include <limits>
+#include <vector>
+
+#include <VexCldIndexedMesh.h>
+#include <VexCldMeshCleaner>
+
+#include "VexCldRepair/repair_api.h"
+
+namespace vexcld::repair {
+
+// Loops above this many edges are cut into parts before they are triangulated.
+inline constexpr int kHoleSplitEdges = 256;
+
+// A loop: vertices[i] -> vertices[i + 1] (the last back to the first) is an edge of
+// rimTriangles[i], run that way by its winding.
+struct VexCldBoundaryLoop {
+  std::vector<int> vertices;
+  std::vector<int> rimTriangles;
+};
+
+struct VexCldBoundaryLoops {
+  std::vector<VexCldBoundaryLoop> loops;       // in the order found
+  std::vector<VexCldBoundaryLoop> openChains;  // vertices has one more entry than rimTriangles
+};
+
+// The boundary loops of the mesh as it stands; the mesh is not changed.
+VEXCLD_REPAIR_API VexCldBoundaryLoops GetBoundaryLoops(VexCldMeshCleaner::T_Mesh& mesh);
+
+enum class VexCldHoleLeftReason {
+  kOpenChain,       // the rim half-edges do not close into a loop
+  kTooFewEdges,     // a loop of two edges (a folded triangle)
+  kTooManyEdges,    // more than maxEdges
+  kNoTriangulation  // every triangulation would repeat an edge or a triangle of the mesh
+};
+
+struct VexCldFilledHole {
+  std::vector<int> vertices;   // the loop, as GetBoundaryLoops gives it
+  std::vector<int> triangles;  // the ids added for it, increasing
+};
+
+struct VexCldOpenHole {
+  std::vector<int> vertices;  // the loop or chain, as GetBoundaryLoops gives it
+  VexCldHoleLeftReason reason = VexCldHoleLeftReason::kNoTriangulation;
+};
+
+struct VexCldHoleFillingReport {
+  int loopsFound = 0;   // closed loops (open chains not counted)
+  int loopsFilled = 0;
+  std::vector<int> addedTriangles;  // every id added, increasing
+  std::vector<VexCldFilledHole> filled;
+  std::vector<VexCldOpenHole> leftOpen;  // loops in the order found, then the open chains
+};
+
+inline constexpr int kHoleAllEdges = std::numeric_limits<int>::max();
+
+// splitEdges replaces kHoleSplitEdges as the largest part triangulated whole (at least 3).
+VEXCLD_REPAIR_API VexCldHoleFillingReport FixHoles(VexCldIndexedMesh& mesh, int maxEdges = kHoleAllEdges,
+                                                   int splitEdges = kHoleSplitEdges);
+
+}  // namespace vexcld::repair
+
+#endif
