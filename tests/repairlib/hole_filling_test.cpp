@@ -177,9 +177,50 @@ TEST(HoleFillingTest, PatchWindsAgainstTheRimAndAvoidsTakenChords) {
   }
 }
 
-// A flipped rim triangle: the patch still agrees with the rim as the orientation byte winds it.
+// A skew quad a, b, c, d whose rim triangles lie in the planes of the triangulation across
+// a-c: that one has the smaller largest angle (cost 0.90 against 1.02), the one across b-d the
+// smaller area (2.11 against 2.19). The angle decides, whichever rim edge the loop closes on
+// (the quad's points numbered from each of its corners in turn).
+TEST(HoleFillingTest, LargestAngleComesBeforeArea) {
+  using P = std::array<double, 3>;
+  const P quad[4] = {{-0.3, -0.3, 0.4}, {2.3, 0.3, -0.4}, {1.9, 0.7, 0.4}, {0.3, 0.8, 0.0}};
+  for (int r = 0; r < 4; ++r) {
+    SCOPED_TRACE("numbered from corner " + std::to_string(r));
+    // Point i is quad corner (i + r) % 4; beyond edge i lies the point that makes the rim
+    // triangle on it coplanar with the triangle of the a-c triangulation there.
+    Points points;
+    for (int i = 0; i < 4; ++i) points.push_back(quad[(i + r) % 4]);
+    for (int i = 0; i < 4; ++i) {
+      const int k = (i + r) % 4;                // the edge from corner k to corner k + 1
+      const int far = (k == 0 || k == 3) ? 2 : 0;  // a or c, whichever the edge lacks
+      const P& x = quad[k];
+      const P& y = quad[(k + 1) % 4];
+      const P& z = quad[far];
+      points.push_back({x[0] + y[0] - z[0], x[1] + y[1] - z[1], x[2] + y[2] - z[2]});
+    }
+    // The loop runs against 0, 1, 2, 3 as the rim triangles wind; four corner triangles
+    // close the ring around it, so its outer rim is a second loop.
+    VexCldIndexedMesh mesh = MakeMesh(points, {{1, 0, 4}, {2, 1, 5}, {3, 2, 6}, {0, 3, 7},
+                                               {0, 7, 4}, {1, 4, 5}, {2, 5, 6}, {3, 6, 7}});
+    const auto report = FixHoles(mesh);
+    ASSERT_EQ(report.loopsFilled, 2);
+    const auto inner = std::find_if(report.filled.begin(), report.filled.end(), [](const auto& hole) {
+      return std::find(hole.vertices.begin(), hole.vertices.end(), 1) != hole.vertices.end();
+    });
+    ASSERT_NE(inner, report.filled.end());
+    const int a = 1 + (4 - r) % 4;  // the ids of corners a and c
+    const int c = 1 + (6 - r) % 4;
+    EXPECT_TRUE(UsesEdge(mesh, inner->triangles, a, c));
+    const auto analysis = GetComponentAnalysis(mesh);
+    EXPECT_TRUE(analysis.components[0].closed);
+    EXPECT_TRUE(analysis.components[0].windingConsistent);
+  }
+}
+
+// Rim triangles stored reversed with the orientation byte set: the patch agrees with the rim
+// as the byte winds it, and takes the ridge diagonal as it does for the plain cube.
 TEST(HoleFillingTest, OrientationByteTurnsTheRim) {
-  VexCldIndexedMesh mesh = OpenCube({3, 4});
+  VexCldIndexedMesh mesh = OpenCube({3, 4}, {}, {}, 0.3);
   // Reverse every triangle both by corners and by byte: the winding is unchanged.
   for (int t = 1; t <= mesh.GetTriangleCount(); ++t) {
     auto c = CornersOf(mesh, t);
@@ -187,11 +228,12 @@ TEST(HoleFillingTest, OrientationByteTurnsTheRim) {
     mesh.SetTriangle(t, c.data());
     mesh.SetOrientation(t, 1);
   }
-  FixHoles(mesh);
+  const auto report = FixHoles(mesh);
+  EXPECT_TRUE(UsesEdge(mesh, report.addedTriangles, 5, 8));
   const auto analysis = GetComponentAnalysis(mesh);
   EXPECT_TRUE(analysis.components[0].closed);
   EXPECT_TRUE(analysis.components[0].windingConsistent);
-  EXPECT_NEAR(analysis.components[0].signedVolume, 1.0, 1e-9);
+  EXPECT_GT(analysis.components[0].signedVolume, 1.0);
 }
 
 TEST(HoleFillingTest, LoopsItCannotFillAreReported) {
