@@ -140,80 +140,72 @@ INSTANTIATE_TEST_SUITE_P(
                  {}}),
     [](const ::testing::TestParamInfo<FillCase>& info) { return info.param.name; });
 
-TEST(HoleFillingTest, PatchWindsAgainstTheRimAndAvoidsTakenChords) {
-  // On a ridge along 4-7 the best patch uses that diagonal ...
-  {
-    VexCldIndexedMesh mesh = OpenCube({3, 4}, {}, {}, 0.3);
-    const auto report = FixHoles(mesh);
-    ASSERT_EQ(report.addedTriangles.size(), 2u);
-    EXPECT_TRUE(UsesEdge(mesh, report.addedTriangles, 5, 8));
-  }
-  // ... and with the diagonal taken by a pillow it uses the other one.
-  {
-    VexCldIndexedMesh mesh = OpenCube({3, 4}, {{0.5, 0.5, 3}}, {{4, 7, 8}, {7, 4, 8}}, 0.3);
-    const auto report = FixHoles(mesh);
-    ASSERT_EQ(report.addedTriangles.size(), 2u);
-    EXPECT_TRUE(UsesEdge(mesh, report.addedTriangles, 6, 7));
-    EXPECT_FALSE(UsesEdge(mesh, report.addedTriangles, 5, 8));
-    const auto analysis = GetComponentAnalysis(mesh);
-    EXPECT_EQ(analysis.nonManifoldEdges, 0);
-    EXPECT_TRUE(analysis.components[0].closed);
-    EXPECT_TRUE(analysis.components[0].windingConsistent);
-  }
-  // Both diagonals taken: the hole is left as it was.
-  {
-    VexCldIndexedMesh mesh = OpenCube({3, 4}, {{0.5, 0.5, 3}, {0.5, 0.5, -3}},
-                                      {{4, 7, 8}, {7, 4, 8}, {5, 6, 9}, {6, 5, 9}});
-    const int before = mesh.GetTriangleCount();
-    const auto report = FixHoles(mesh);
-    EXPECT_EQ(report.loopsFound, 1);
-    EXPECT_EQ(report.loopsFilled, 0);
-    EXPECT_EQ(mesh.GetTriangleCount(), before);
-    ASSERT_EQ(report.leftOpen.size(), 1u);
-    EXPECT_EQ(report.leftOpen[0].reason, VexCldHoleLeftReason::kNoTriangulation);
-    std::vector<int> rim = report.leftOpen[0].vertices;
-    std::sort(rim.begin(), rim.end());
-    EXPECT_EQ(rim, (std::vector<int>{5, 6, 7, 8}));
-  }
+// Both diagonals of the square hole taken by pillows: the hole is left as it was.
+TEST(HoleFillingTest, HoleWithEveryChordTakenIsLeft) {
+  VexCldIndexedMesh mesh = OpenCube({3, 4}, {{0.5, 0.5, 3}, {0.5, 0.5, -3}},
+                                    {{4, 7, 8}, {7, 4, 8}, {5, 6, 9}, {6, 5, 9}});
+  const int before = mesh.GetTriangleCount();
+  const auto report = FixHoles(mesh);
+  EXPECT_EQ(report.loopsFound, 1);
+  EXPECT_EQ(report.loopsFilled, 0);
+  EXPECT_EQ(mesh.GetTriangleCount(), before);
+  ASSERT_EQ(report.leftOpen.size(), 1u);
+  EXPECT_EQ(report.leftOpen[0].reason, VexCldHoleLeftReason::kNoTriangulation);
+  std::vector<int> rim = report.leftOpen[0].vertices;
+  std::sort(rim.begin(), rim.end());
+  EXPECT_EQ(rim, (std::vector<int>{5, 6, 7, 8}));
 }
 
 // A skew quad a, b, c, d whose rim triangles lie in the planes of the triangulation across
 // a-c: that one has the smaller largest angle (cost 0.90 against 1.02), the one across b-d the
 // smaller area (2.11 against 2.19). The angle decides, whichever rim edge the loop closes on
-// (the quad's points numbered from each of its corners in turn).
-TEST(HoleFillingTest, LargestAngleComesBeforeArea) {
+// (the quad's points numbered from each of its corners in turn); with a-c taken by a closed
+// pillow elsewhere, the patch takes b-d.
+TEST(HoleFillingTest, LargestAngleComesBeforeAreaAndTakenChordsAreAvoided) {
   using P = std::array<double, 3>;
   const P quad[4] = {{-0.3, -0.3, 0.4}, {2.3, 0.3, -0.4}, {1.9, 0.7, 0.4}, {0.3, 0.8, 0.0}};
   for (int r = 0; r < 4; ++r) {
-    SCOPED_TRACE("numbered from corner " + std::to_string(r));
-    // Point i is quad corner (i + r) % 4; beyond edge i lies the point that makes the rim
-    // triangle on it coplanar with the triangle of the a-c triangulation there.
-    Points points;
-    for (int i = 0; i < 4; ++i) points.push_back(quad[(i + r) % 4]);
-    for (int i = 0; i < 4; ++i) {
-      const int k = (i + r) % 4;                // the edge from corner k to corner k + 1
-      const int far = (k == 0 || k == 3) ? 2 : 0;  // a or c, whichever the edge lacks
-      const P& x = quad[k];
-      const P& y = quad[(k + 1) % 4];
-      const P& z = quad[far];
-      points.push_back({x[0] + y[0] - z[0], x[1] + y[1] - z[1], x[2] + y[2] - z[2]});
+    for (const bool pillow : {false, true}) {
+      SCOPED_TRACE("numbered from corner " + std::to_string(r) + (pillow ? ", a-c taken" : ""));
+      // Point i is quad corner (i + r) % 4; beyond edge i lies the point that makes the rim
+      // triangle on it coplanar with the triangle of the a-c triangulation there.
+      Points points;
+      for (int i = 0; i < 4; ++i) points.push_back(quad[(i + r) % 4]);
+      for (int i = 0; i < 4; ++i) {
+        const int k = (i + r) % 4;                   // the edge from corner k to corner k + 1
+        const int far = (k == 0 || k == 3) ? 2 : 0;  // a or c, whichever the edge lacks
+        const P& x = quad[k];
+        const P& y = quad[(k + 1) % 4];
+        const P& z = quad[far];
+        points.push_back({x[0] + y[0] - z[0], x[1] + y[1] - z[1], x[2] + y[2] - z[2]});
+      }
+      const int a = (4 - r) % 4;  // 0-based indices of corners a, b, c, d
+      const int b = (5 - r) % 4;
+      const int c = (6 - r) % 4;
+      const int d = (7 - r) % 4;
+      // The loop runs 3, 2, 1, 0 as the rim triangles wind; four corner triangles close the
+      // ring around it, so its outer rim is a second loop.
+      Triangles triangles = {{1, 0, 4}, {2, 1, 5}, {3, 2, 6}, {0, 3, 7},
+                             {0, 7, 4}, {1, 4, 5}, {2, 5, 6}, {3, 6, 7}};
+      if (pillow) {
+        points.push_back({1.0, 0.2, 3.0});
+        triangles.push_back({a, c, 8});
+        triangles.push_back({c, a, 8});
+      }
+      VexCldIndexedMesh mesh = MakeMesh(points, triangles);
+      const auto report = FixHoles(mesh);
+      ASSERT_EQ(report.loopsFilled, 2);
+      const auto inner = std::find_if(report.filled.begin(), report.filled.end(), [](const auto& hole) {
+        return std::find(hole.vertices.begin(), hole.vertices.end(), 1) != hole.vertices.end();
+      });
+      ASSERT_NE(inner, report.filled.end());
+      EXPECT_EQ(UsesEdge(mesh, inner->triangles, a + 1, c + 1), !pillow);
+      EXPECT_EQ(UsesEdge(mesh, inner->triangles, b + 1, d + 1), pillow);
+      const auto analysis = GetComponentAnalysis(mesh);
+      EXPECT_EQ(analysis.nonManifoldEdges, 0);
+      EXPECT_TRUE(analysis.components[0].closed);
+      EXPECT_TRUE(analysis.components[0].windingConsistent);
     }
-    // The loop runs against 0, 1, 2, 3 as the rim triangles wind; four corner triangles
-    // close the ring around it, so its outer rim is a second loop.
-    VexCldIndexedMesh mesh = MakeMesh(points, {{1, 0, 4}, {2, 1, 5}, {3, 2, 6}, {0, 3, 7},
-                                               {0, 7, 4}, {1, 4, 5}, {2, 5, 6}, {3, 6, 7}});
-    const auto report = FixHoles(mesh);
-    ASSERT_EQ(report.loopsFilled, 2);
-    const auto inner = std::find_if(report.filled.begin(), report.filled.end(), [](const auto& hole) {
-      return std::find(hole.vertices.begin(), hole.vertices.end(), 1) != hole.vertices.end();
-    });
-    ASSERT_NE(inner, report.filled.end());
-    const int a = 1 + (4 - r) % 4;  // the ids of corners a and c
-    const int c = 1 + (6 - r) % 4;
-    EXPECT_TRUE(UsesEdge(mesh, inner->triangles, a, c));
-    const auto analysis = GetComponentAnalysis(mesh);
-    EXPECT_TRUE(analysis.components[0].closed);
-    EXPECT_TRUE(analysis.components[0].windingConsistent);
   }
 }
 
