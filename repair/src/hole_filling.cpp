@@ -12,6 +12,7 @@
 
 #include "VexCldRepair/hole_filling.h"
 #include "hole_triangulation.h"
+#include "mesh_reads.h"
 
 namespace vexcld::repair {
 
@@ -58,11 +59,7 @@ class HoleFiller {
   }
 
  private:
-  Point3 PointOf(int v) {
-    Point3 p;
-    _mesh.GetVertexCoordinates(v, p.data());
-    return p;
-  }
+  Point3 PointOf(int v) { return detail::GetPoint(_mesh, v); }
 
   // The triangle's normal as it winds (orientation byte included).
   Point3 RimNormal(int t) {
@@ -74,38 +71,15 @@ class HoleFiller {
     return detail::UnitNormal(PointOf(v[0]), PointOf(v[1]), PointOf(v[2]));
   }
 
-  // Calls visit(corners) for each valid triangle of v.
-  template <typename Visit>
-  void ForStar(int v, Visit visit) {
-    int* list = nullptr;
-    const int count = _mesh.GetVertexTriangles(v, list);
-    const std::vector<int> star(list, list + (list != nullptr ? count : 0));
-    delete[] list;
-    for (const int t : star) {
-      int c[3];
-      int nb[3];
-      unsigned char orientation = 0;
-      _mesh.GetTriangle(t, c, nb, orientation);
-      visit(c);
-    }
-  }
-
   bool HasTriangle(const std::vector<int>& ids) {
     std::array<int, 3> wanted = {ids[0], ids[1], ids[2]};
     std::sort(wanted.begin(), wanted.end());
-    bool found = false;
-    ForStar(ids[0], [&](const int* c) {
-      std::array<int, 3> corners = {c[0], c[1], c[2]};
+    for (const int t : detail::GetVertexStar(_mesh, ids[0])) {
+      std::array<int, 3> corners = detail::GetCorners(_mesh, t);
       std::sort(corners.begin(), corners.end());
-      found = found || corners == wanted;
-    });
-    return found;
-  }
-
-  bool Joined(int a, int b) {
-    bool joined = false;
-    ForStar(a, [&](const int* c) { joined = joined || c[0] == b || c[1] == b || c[2] == b; });
-    return joined;
+      if (corners == wanted) return true;
+    }
+    return false;
   }
 
   bool FillPart(const Part& part, std::vector<Triangle>& out) {
@@ -173,7 +147,7 @@ class HoleFiller {
       return x.score < y.score || (x.score == y.score && (x.i < y.i || (x.i == y.i && x.j < y.j)));
     });
     for (const Candidate& c : candidates) {
-      if (!Joined(part.ids[c.i], part.ids[c.j])) {
+      if (!detail::IsJoined(_mesh, part.ids[c.i], part.ids[c.j])) {
         bestI = c.i;
         bestJ = c.j;
         return true;
@@ -191,15 +165,15 @@ class HoleFiller {
     polygon.chordTaken.assign(n * n, 0);
     for (std::size_t m = 0; m < n; ++m) _positionOf[static_cast<std::size_t>(part.ids[m] - 1)] = static_cast<int>(m);
     for (std::size_t m = 0; m < n; ++m) {
-      ForStar(part.ids[m], [&](const int* c) {
-        for (int k = 0; k < 3; ++k) {
-          const int q = _positionOf[static_cast<std::size_t>(c[k] - 1)];
+      for (const int t : detail::GetVertexStar(_mesh, part.ids[m])) {
+        for (const int v : detail::GetCorners(_mesh, t)) {
+          const int q = _positionOf[static_cast<std::size_t>(v - 1)];
           if (q < 0 || static_cast<std::size_t>(q) == m) continue;
           const auto lo = std::min<std::size_t>(m, static_cast<std::size_t>(q));
           const auto hi = std::max<std::size_t>(m, static_cast<std::size_t>(q));
           polygon.chordTaken[lo * n + hi] = 1;
         }
-      });
+      }
     }
     for (const int id : part.ids) _positionOf[static_cast<std::size_t>(id - 1)] = -1;
     const std::vector<Triangle> local = detail::TriangulateHole(polygon);

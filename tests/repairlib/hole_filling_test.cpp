@@ -319,3 +319,81 @@ TEST(HoleFillingTest, LargeLoopIsCutIntoParts) {
 }
 
 }  // namespace
+
+namespace {
+
+using vexcld::repair::RefineHolePatches;
+
+// A flat grid of 10 x 10 unit squares facing up, without the 6 x 6 squares in its middle.
+VexCldIndexedMesh GridWithHole() {
+  Points points;
+  for (int y = 0; y <= 10; ++y) {
+    for (int x = 0; x <= 10; ++x) points.push_back({double(x), double(y), 0.0});
+  }
+  Triangles triangles;
+  for (int y = 0; y < 10; ++y) {
+    for (int x = 0; x < 10; ++x) {
+      if (x >= 2 && x < 8 && y >= 2 && y < 8) continue;
+      const int a = 11 * y + x;
+      triangles.push_back({a, a + 1, a + 12});
+      triangles.push_back({a, a + 12, a + 11});
+    }
+  }
+  return MakeMesh(points, triangles);
+}
+
+double LongestEdge(VexCldIndexedMesh& mesh, const std::vector<int>& triangles) {
+  double longest = 0.0;
+  for (const int t : triangles) {
+    const auto c = CornersOf(mesh, t);
+    for (int k = 0; k < 3; ++k) {
+      double p[3];
+      double q[3];
+      mesh.GetVertexCoordinates(c[k], p);
+      mesh.GetVertexCoordinates(c[(k + 1) % 3], q);
+      longest = std::max(longest, std::hypot(p[0] - q[0], p[1] - q[1], p[2] - q[2]));
+    }
+  }
+  return longest;
+}
+
+// The patch of the grid's hole (its outer rim is left: more than maxEdges) is refined to
+// triangles near the size of the grid's, in its plane, with its rim and winding kept.
+TEST(PatchRefinementTest, LargePatchComesNearTheRimScale) {
+  VexCldIndexedMesh mesh = GridWithHole();
+  const auto filled = FixHoles(mesh, 30);
+  ASSERT_EQ(filled.loopsFilled, 1);
+  const int verticesBefore = mesh.GetVertexCount();
+  const auto refined = RefineHolePatches(mesh, filled);
+  EXPECT_GT(refined.splitTriangles, 0);
+  ASSERT_EQ(mesh.GetVertexCount(), verticesBefore + static_cast<int>(refined.addedVertices.size()));
+  EXPECT_EQ(refined.addedTriangles.size(), 2 * refined.addedVertices.size());
+  std::vector<int> patch = filled.addedTriangles;
+  patch.insert(patch.end(), refined.addedTriangles.begin(), refined.addedTriangles.end());
+  EXPECT_LT(LongestEdge(mesh, patch), 2.5);  // 8.5 before: the hole's diagonal
+  const auto analysis = GetComponentAnalysis(mesh);
+  EXPECT_EQ(analysis.nonManifoldEdges, 0);
+  EXPECT_EQ(analysis.freeEdges, 40);  // the outer rim only
+  ASSERT_EQ(analysis.components.size(), 1u);
+  EXPECT_TRUE(analysis.components[0].windingConsistent);
+  EXPECT_EQ(analysis.components[0].eulerCharacteristic, 1);
+  EXPECT_NEAR(analysis.area, 100.0, 1e-9);
+  for (const int v : refined.addedVertices) {
+    double p[3];
+    mesh.GetVertexCoordinates(v, p);
+    EXPECT_EQ(p[2], 0.0);
+  }
+}
+
+TEST(PatchRefinementTest, SmallPatchIsLeftAndBadFactorRefused) {
+  VexCldIndexedMesh mesh = OpenCube({3, 4});
+  const auto filled = FixHoles(mesh);
+  EXPECT_THROW(RefineHolePatches(mesh, filled, 0.0), std::invalid_argument);
+  EXPECT_THROW(RefineHolePatches(mesh, filled, std::nan("")), std::invalid_argument);
+  const auto refined = RefineHolePatches(mesh, filled);
+  EXPECT_EQ(refined.splitTriangles, 0);
+  EXPECT_EQ(mesh.GetTriangleCount(), 12);
+  ExpectCubeClosed(mesh);
+}
+
+}  // namespace
