@@ -1,5 +1,5 @@
 // Hole filling: one loop of n edges (the top of an open cylinder), triangulated whole
-// (parts as large as the loop) and with the default cut into parts; a torus of a million
+// (pieces as large as the loop) and with the default cut into pieces; a torus of a million
 // triangles with many small holes; and the refinement of a large patch. Each run works on a
 // fresh copy (the copy is not timed).
 #include <benchmark/benchmark.h>
@@ -51,7 +51,7 @@ void BM_FillLoopWhole(benchmark::State& state) {
   FillCylinder(state, sides, sides);
 }
 
-// The same loops with the default cut into parts.
+// The same loops with the default cut into pieces.
 void BM_FillLoopDefault(benchmark::State& state) {
   FillCylinder(state, static_cast<int>(state.range(0)), vexcld::repair::kHoleSplitEdges);
 }

@@ -294,7 +294,7 @@ VexCldIndexedMesh OpenCylinder(int sides) {
   return MakeMesh(points, triangles);
 }
 
-// Loops above the split size are cut into parts first, down to parts of three points; the
+// Loops above the split size are cut into pieces first, down to pieces of three points; the
 // result is closed and consistent with the volume of the prism either way.
 TEST(HoleFillingTest, LargeLoopIsCutIntoParts) {
   const struct {
@@ -303,7 +303,7 @@ TEST(HoleFillingTest, LargeLoopIsCutIntoParts) {
   } cases[] = {{4, 3}, {5, 3}, {40, 3}, {40, 8}, {3 * vexcld::repair::kHoleSplitEdges, vexcld::repair::kHoleSplitEdges}};
   const double pi = std::acos(-1.0);
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::to_string(c.sides) + " sides, parts of at most " + std::to_string(c.split));
+    SCOPED_TRACE(std::to_string(c.sides) + " sides, pieces of at most " + std::to_string(c.split));
     VexCldIndexedMesh mesh = OpenCylinder(c.sides);
     const auto report = FixHoles(mesh, vexcld::repair::kHoleAllEdges, c.split);
     ASSERT_EQ(report.loopsFilled, 1);
