@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <ostream>
+#include <random>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -14,6 +15,7 @@
 
 #include "VexCldRepair/component_analysis.h"
 #include "VexCldRepair/non_manifold_vertex_split.h"
+#include "generated_meshes.h"
 #include "repair_checks.h"
 
 namespace {
@@ -272,6 +274,35 @@ TEST(HoleFillingTest, AfterTheVertexSplitTheJoinedHolesAreOneLoop) {
   const auto report = FixHoles(mesh);
   EXPECT_EQ(report.loopsFilled, 1);
   EXPECT_EQ(GetComponentAnalysis(mesh).nonManifoldEdges, 0);
+}
+
+// Random triangles taken out of a torus, so that holes merge, pinch at vertices and run
+// through vertices more than once: every loop is filled (some cut down to pieces of three
+// points), no edge ends in more than two triangles, and the torus is closed and consistent
+// again.
+TEST(HoleFillingTest, RandomHolesInATorusAreAllClosed) {
+  const vexcld::testing::GeneratedMesh torus = vexcld::testing::MakeTorus(800);
+  for (std::uint32_t seed = 1; seed <= 30; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    VexCldIndexedMesh mesh(torus.coordinates, torus.corners);
+    const int removals = 1 + static_cast<int>(random() % 60);
+    for (int i = 0; i < removals; ++i) {
+      mesh.RemoveTriangle(1 + static_cast<int>(random() % static_cast<unsigned>(torus.TriangleCount())));
+    }
+    const int split = seed % 3 == 0 ? 3 : vexcld::repair::kHoleSplitEdges;
+    const auto report = FixHoles(mesh, vexcld::repair::kHoleAllEdges, split);
+    EXPECT_TRUE(report.leftOpen.empty());
+    EXPECT_EQ(report.loopsFilled, report.loopsFound);
+    const auto analysis = GetComponentAnalysis(mesh);
+    EXPECT_EQ(analysis.nonManifoldEdges, 0);
+    EXPECT_EQ(analysis.freeEdges, 0);
+    ASSERT_EQ(analysis.components.size(), 1u);
+    EXPECT_TRUE(analysis.components[0].closed);
+    EXPECT_TRUE(analysis.components[0].windingConsistent);
+    EXPECT_EQ(analysis.components[0].eulerCharacteristic, 0);
+    if (::testing::Test::HasFailure()) return;
+  }
 }
 
 // An open cylinder with a flat bottom: its top is one loop of `sides` edges.
