@@ -1,6 +1,7 @@
 // Hole filling: one loop of n edges (the top of an open cylinder), triangulated whole
-// (parts as large as the loop) and with the default cut into parts; and a torus of a million
-// triangles with many small holes. Each run fills a fresh copy (the copy is not timed).
+// (pieces as large as the loop) and with the default cut into pieces; a torus of a million
+// triangles with many small holes; and the refinement of a large patch. Each run works on a
+// fresh copy (the copy is not timed).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -50,9 +51,45 @@ void BM_FillLoopWhole(benchmark::State& state) {
   FillCylinder(state, sides, sides);
 }
 
-// The same loops with the default cut into parts.
+// The same loops with the default cut into pieces.
 void BM_FillLoopDefault(benchmark::State& state) {
   FillCylinder(state, static_cast<int>(state.range(0)), vexcld::repair::kHoleSplitEdges);
+}
+
+// A flat grid of (k + 4) x (k + 4) unit squares without the k x k in its middle: a hole of
+// 4k edges and area k^2 (0-based arrays).
+vexcld::testing::GeneratedMesh GridWithHole(int k) {
+  vexcld::testing::GeneratedMesh mesh;
+  const int n = k + 4;
+  for (int y = 0; y <= n; ++y) {
+    for (int x = 0; x <= n; ++x) mesh.coordinates.insert(mesh.coordinates.end(), {double(x), double(y), 0.0});
+  }
+  for (int y = 0; y < n; ++y) {
+    for (int x = 0; x < n; ++x) {
+      if (x >= 2 && x < n - 2 && y >= 2 && y < n - 2) continue;
+      const int a = (n + 1) * y + x;
+      mesh.corners.insert(mesh.corners.end(), {a, a + 1, a + n + 2, a, a + n + 2, a + n + 1});
+    }
+  }
+  return mesh;
+}
+
+// The refinement alone (the fill is not timed) of the patch of a k x k hole in a unit grid,
+// which ends near 2 k^2 triangles.
+void BM_RefinePatch(benchmark::State& state) {
+  const int k = static_cast<int>(state.range(0));
+  const vexcld::testing::GeneratedMesh source = GridWithHole(k);
+  int added = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    VexCldIndexedMesh mesh(source.coordinates, source.corners);
+    const auto filled = vexcld::repair::FixHoles(mesh, 4 * k);  // the outer rim is longer
+    state.ResumeTiming();
+    added = static_cast<int>(vexcld::repair::RefineHolePatches(mesh, filled).addedVertices.size());
+    benchmark::DoNotOptimize(added);
+  }
+  state.counters["hole_edges"] = 4 * k;
+  state.counters["added_vertices"] = added;
 }
 
 // A torus of a million triangles with a hole of 2 x 2 quads (a loop of 8 edges) every nv + 3
@@ -91,4 +128,5 @@ void BM_FillManyHoles(benchmark::State& state) {
 
 BENCHMARK(BM_FillLoopWhole)->RangeMultiplier(2)->Range(16, 1024)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FillLoopDefault)->RangeMultiplier(2)->Range(16, 2048)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RefinePatch)->RangeMultiplier(4)->Range(4, 256)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FillManyHoles)->Unit(benchmark::kMillisecond);

@@ -1,15 +1,18 @@
-// Hole filling: each boundary loop taken against the rim, cut into parts of at most
-// kHoleSplitEdges edges, each part triangulated, and the whole patch added only when every
-// part could be.
+// Hole filling: each boundary loop taken against the rim, cut into pieces of at most
+// kHoleSplitEdges edges, each piece triangulated, and the whole patch added only when every
+// piece could be.
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstddef>
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "VexCldRepair/hole_filling.h"
 #include "hole_triangulation.h"
+#include "mesh_reads.h"
 
 namespace vexcld::repair {
 
@@ -27,7 +30,7 @@ double Distance(const Point3& a, const Point3& b) {
 
 // A polygon of vertex ids in patch order; rims[e] is the normal across edge e (ids[e] to the
 // next id), zero when none.
-struct Part {
+struct Piece {
   std::vector<int> ids;
   std::vector<Point3> rims;
 };
@@ -42,25 +45,21 @@ class HoleFiller {
   std::vector<Triangle> Fill(const VexCldBoundaryLoop& loop) {
     const std::size_t n = loop.vertices.size();
     // Patch order is the loop reversed: patch edge m runs loop edge n - 2 - m backwards.
-    Part part;
-    part.ids.resize(n);
-    part.rims.resize(n);
+    Piece piece;
+    piece.ids.resize(n);
+    piece.rims.resize(n);
     for (std::size_t m = 0; m < n; ++m) {
-      part.ids[m] = loop.vertices[n - 1 - m];
-      part.rims[m] = RimNormal(loop.rimTriangles[(2 * n - 2 - m) % n]);
+      piece.ids[m] = loop.vertices[n - 1 - m];
+      piece.rims[m] = RimNormal(loop.rimTriangles[(2 * n - 2 - m) % n]);
     }
-    if (n == 3 && HasTriangle(part.ids)) return {};
+    if (n == 3 && HasTriangle(piece.ids)) return {};
     std::vector<Triangle> out;
-    if (!FillPart(part, out)) return {};
+    if (!FillPiece(piece, out)) return {};
     return out;
   }
 
  private:
-  Point3 PointOf(int v) {
-    Point3 p;
-    _mesh.GetVertexCoordinates(v, p.data());
-    return p;
-  }
+  Point3 PointOf(int v) { return detail::GetPoint(_mesh, v); }
 
   // The triangle's normal as it winds (orientation byte included).
   Point3 RimNormal(int t) {
@@ -72,82 +71,59 @@ class HoleFiller {
     return detail::UnitNormal(PointOf(v[0]), PointOf(v[1]), PointOf(v[2]));
   }
 
-  // Calls visit(corners) for each valid triangle of v.
-  template <typename Visit>
-  void ForStar(int v, Visit visit) {
-    int* list = nullptr;
-    const int count = _mesh.GetVertexTriangles(v, list);
-    const std::vector<int> star(list, list + (list != nullptr ? count : 0));
-    delete[] list;
-    for (const int t : star) {
-      int c[3];
-      int nb[3];
-      unsigned char orientation = 0;
-      _mesh.GetTriangle(t, c, nb, orientation);
-      visit(c);
-    }
-  }
-
   bool HasTriangle(const std::vector<int>& ids) {
     std::array<int, 3> wanted = {ids[0], ids[1], ids[2]};
     std::sort(wanted.begin(), wanted.end());
-    bool found = false;
-    ForStar(ids[0], [&](const int* c) {
-      std::array<int, 3> corners = {c[0], c[1], c[2]};
+    for (const int t : detail::GetVertexStar(_mesh, ids[0])) {
+      std::array<int, 3> corners = detail::GetCorners(_mesh, t);
       std::sort(corners.begin(), corners.end());
-      found = found || corners == wanted;
-    });
-    return found;
+      if (corners == wanted) return true;
+    }
+    return false;
   }
 
-  bool Joined(int a, int b) {
-    bool joined = false;
-    ForStar(a, [&](const int* c) { joined = joined || c[0] == b || c[1] == b || c[2] == b; });
-    return joined;
-  }
-
-  bool FillPart(const Part& part, std::vector<Triangle>& out) {
-    const std::size_t n = part.ids.size();
-    if (n <= _splitEdges) return Triangulate(part, out);
+  bool FillPiece(const Piece& piece, std::vector<Triangle>& out) {
+    const std::size_t n = piece.ids.size();
+    if (n <= _splitEdges) return Triangulate(piece, out);
     std::size_t i = 0;
     std::size_t j = 0;
-    if (!ChooseChord(part, i, j)) return false;
-    Part first;
-    first.ids.assign(part.ids.begin() + static_cast<std::ptrdiff_t>(i),
-                     part.ids.begin() + static_cast<std::ptrdiff_t>(j) + 1);
-    first.rims.assign(part.rims.begin() + static_cast<std::ptrdiff_t>(i),
-                      part.rims.begin() + static_cast<std::ptrdiff_t>(j));
+    if (!ChooseChord(piece, i, j)) return false;
+    Piece first;
+    first.ids.assign(piece.ids.begin() + static_cast<std::ptrdiff_t>(i),
+                     piece.ids.begin() + static_cast<std::ptrdiff_t>(j) + 1);
+    first.rims.assign(piece.rims.begin() + static_cast<std::ptrdiff_t>(i),
+                      piece.rims.begin() + static_cast<std::ptrdiff_t>(j));
     first.rims.push_back({0.0, 0.0, 0.0});  // the chord: nothing across it yet
     const std::size_t before = out.size();
-    if (!FillPart(first, out)) return false;
-    // The second part sees the first part's triangle on the chord across its closing edge.
-    const int a = part.ids[i];
-    const int b = part.ids[j];
+    if (!FillPiece(first, out)) return false;
+    // The second piece sees the first piece's triangle on the chord across its closing edge.
+    const int a = piece.ids[i];
+    const int b = piece.ids[j];
     Point3 across = {0.0, 0.0, 0.0};
     for (std::size_t t = before; t < out.size(); ++t) {
       const Triangle& c = out[t];
       const auto has = [&c](int v) { return c[0] == v || c[1] == v || c[2] == v; };
       if (has(a) && has(b)) across = detail::UnitNormal(PointOf(c[0]), PointOf(c[1]), PointOf(c[2]));
     }
-    Part second;
+    Piece second;
     for (std::size_t m = j; m != i; m = (m + 1) % n) {
-      second.ids.push_back(part.ids[m]);
-      second.rims.push_back(part.rims[m]);
+      second.ids.push_back(piece.ids[m]);
+      second.rims.push_back(piece.rims[m]);
     }
     second.ids.push_back(a);
     second.rims.push_back(across);
-    return FillPart(second, out);
+    return FillPiece(second, out);
   }
 
-  // A chord i < j between points about half the part apart (j - i in [n/3, 2n/3], and both
-  // parts of at least three points), shortest
+  // A chord i < j between points about half the piece apart (j - i in [n/3, 2n/3], and both
+  // pieces of at least three points), shortest
   // against the rim between them, that is no edge of the mesh yet. Sampled on a grid of at
-  // most about 256 starts and 86 ends, so large parts cost no more than small ones.
-  bool ChooseChord(const Part& part, std::size_t& bestI, std::size_t& bestJ) {
-    const std::size_t n = part.ids.size();
+  // most about 256 starts and 86 ends, so large pieces cost no more than small ones.
+  bool ChooseChord(const Piece& piece, std::size_t& bestI, std::size_t& bestJ) {
+    const std::size_t n = piece.ids.size();
     std::vector<Point3> points(n);
     std::vector<double> along(n + 1, 0.0);  // rim length from point 0
-    for (std::size_t m = 0; m < n; ++m) points[m] = PointOf(part.ids[m]);
+    for (std::size_t m = 0; m < n; ++m) points[m] = PointOf(piece.ids[m]);
     for (std::size_t m = 0; m < n; ++m) along[m + 1] = along[m] + Distance(points[m], points[(m + 1) % n]);
     const std::size_t step = std::max<std::size_t>(1, n / 256);
     struct Candidate {
@@ -171,7 +147,7 @@ class HoleFiller {
       return x.score < y.score || (x.score == y.score && (x.i < y.i || (x.i == y.i && x.j < y.j)));
     });
     for (const Candidate& c : candidates) {
-      if (!Joined(part.ids[c.i], part.ids[c.j])) {
+      if (!detail::IsJoined(_mesh, piece.ids[c.i], piece.ids[c.j])) {
         bestI = c.i;
         bestJ = c.j;
         return true;
@@ -180,38 +156,38 @@ class HoleFiller {
     return false;
   }
 
-  bool Triangulate(const Part& part, std::vector<Triangle>& out) {
-    const std::size_t n = part.ids.size();
+  bool Triangulate(const Piece& piece, std::vector<Triangle>& out) {
+    const std::size_t n = piece.ids.size();
     detail::HolePolygon polygon;
     polygon.points.resize(n);
-    for (std::size_t m = 0; m < n; ++m) polygon.points[m] = PointOf(part.ids[m]);
-    polygon.rimNormals = part.rims;
+    for (std::size_t m = 0; m < n; ++m) polygon.points[m] = PointOf(piece.ids[m]);
+    polygon.rimNormals = piece.rims;
     polygon.chordTaken.assign(n * n, 0);
-    for (std::size_t m = 0; m < n; ++m) _positionOf[static_cast<std::size_t>(part.ids[m] - 1)] = static_cast<int>(m);
+    for (std::size_t m = 0; m < n; ++m) _positionOf[static_cast<std::size_t>(piece.ids[m] - 1)] = static_cast<int>(m);
     for (std::size_t m = 0; m < n; ++m) {
-      ForStar(part.ids[m], [&](const int* c) {
-        for (int k = 0; k < 3; ++k) {
-          const int q = _positionOf[static_cast<std::size_t>(c[k] - 1)];
+      for (const int t : detail::GetVertexStar(_mesh, piece.ids[m])) {
+        for (const int v : detail::GetCorners(_mesh, t)) {
+          const int q = _positionOf[static_cast<std::size_t>(v - 1)];
           if (q < 0 || static_cast<std::size_t>(q) == m) continue;
           const auto lo = std::min<std::size_t>(m, static_cast<std::size_t>(q));
           const auto hi = std::max<std::size_t>(m, static_cast<std::size_t>(q));
           polygon.chordTaken[lo * n + hi] = 1;
         }
-      });
+      }
     }
-    for (const int id : part.ids) _positionOf[static_cast<std::size_t>(id - 1)] = -1;
+    for (const int id : piece.ids) _positionOf[static_cast<std::size_t>(id - 1)] = -1;
     const std::vector<Triangle> local = detail::TriangulateHole(polygon);
     if (local.empty()) return false;
     for (const Triangle& t : local) {
-      out.push_back({part.ids[static_cast<std::size_t>(t[0])], part.ids[static_cast<std::size_t>(t[1])],
-                     part.ids[static_cast<std::size_t>(t[2])]});
+      out.push_back({piece.ids[static_cast<std::size_t>(t[0])], piece.ids[static_cast<std::size_t>(t[1])],
+                     piece.ids[static_cast<std::size_t>(t[2])]});
     }
     return true;
   }
 
   VexCldIndexedMesh& _mesh;
   std::size_t _splitEdges;
-  std::vector<int> _positionOf;  // per vertex: its position in the part being triangulated, -1
+  std::vector<int> _positionOf;  // per vertex: its position in the piece being triangulated, -1
 };
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <ostream>
+#include <random>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -14,6 +15,7 @@
 
 #include "VexCldRepair/component_analysis.h"
 #include "VexCldRepair/non_manifold_vertex_split.h"
+#include "generated_meshes.h"
 #include "repair_checks.h"
 
 namespace {
@@ -140,46 +142,79 @@ INSTANTIATE_TEST_SUITE_P(
                  {}}),
     [](const ::testing::TestParamInfo<FillCase>& info) { return info.param.name; });
 
-TEST(HoleFillingTest, PatchWindsAgainstTheRimAndAvoidsTakenChords) {
-  // On a ridge along 4-7 the best patch uses that diagonal ...
-  {
-    VexCldIndexedMesh mesh = OpenCube({3, 4}, {}, {}, 0.3);
-    const auto report = FixHoles(mesh);
-    ASSERT_EQ(report.addedTriangles.size(), 2u);
-    EXPECT_TRUE(UsesEdge(mesh, report.addedTriangles, 5, 8));
-  }
-  // ... and with the diagonal taken by a pillow it uses the other one.
-  {
-    VexCldIndexedMesh mesh = OpenCube({3, 4}, {{0.5, 0.5, 3}}, {{4, 7, 8}, {7, 4, 8}}, 0.3);
-    const auto report = FixHoles(mesh);
-    ASSERT_EQ(report.addedTriangles.size(), 2u);
-    EXPECT_TRUE(UsesEdge(mesh, report.addedTriangles, 6, 7));
-    EXPECT_FALSE(UsesEdge(mesh, report.addedTriangles, 5, 8));
-    const auto analysis = GetComponentAnalysis(mesh);
-    EXPECT_EQ(analysis.nonManifoldEdges, 0);
-    EXPECT_TRUE(analysis.components[0].closed);
-    EXPECT_TRUE(analysis.components[0].windingConsistent);
-  }
-  // Both diagonals taken: the hole is left as it was.
-  {
-    VexCldIndexedMesh mesh = OpenCube({3, 4}, {{0.5, 0.5, 3}, {0.5, 0.5, -3}},
-                                      {{4, 7, 8}, {7, 4, 8}, {5, 6, 9}, {6, 5, 9}});
-    const int before = mesh.GetTriangleCount();
-    const auto report = FixHoles(mesh);
-    EXPECT_EQ(report.loopsFound, 1);
-    EXPECT_EQ(report.loopsFilled, 0);
-    EXPECT_EQ(mesh.GetTriangleCount(), before);
-    ASSERT_EQ(report.leftOpen.size(), 1u);
-    EXPECT_EQ(report.leftOpen[0].reason, VexCldHoleLeftReason::kNoTriangulation);
-    std::vector<int> rim = report.leftOpen[0].vertices;
-    std::sort(rim.begin(), rim.end());
-    EXPECT_EQ(rim, (std::vector<int>{5, 6, 7, 8}));
+// Both diagonals of the square hole taken by pillows: the hole is left as it was.
+TEST(HoleFillingTest, HoleWithEveryChordTakenIsLeft) {
+  VexCldIndexedMesh mesh = OpenCube({3, 4}, {{0.5, 0.5, 3}, {0.5, 0.5, -3}},
+                                    {{4, 7, 8}, {7, 4, 8}, {5, 6, 9}, {6, 5, 9}});
+  const int before = mesh.GetTriangleCount();
+  const auto report = FixHoles(mesh);
+  EXPECT_EQ(report.loopsFound, 1);
+  EXPECT_EQ(report.loopsFilled, 0);
+  EXPECT_EQ(mesh.GetTriangleCount(), before);
+  ASSERT_EQ(report.leftOpen.size(), 1u);
+  EXPECT_EQ(report.leftOpen[0].reason, VexCldHoleLeftReason::kNoTriangulation);
+  std::vector<int> rim = report.leftOpen[0].vertices;
+  std::sort(rim.begin(), rim.end());
+  EXPECT_EQ(rim, (std::vector<int>{5, 6, 7, 8}));
+}
+
+// A skew quad a, b, c, d whose rim triangles lie in the planes of the triangulation across
+// a-c: that one has the smaller largest angle (cost 0.90 against 1.02), the one across b-d the
+// smaller area (2.11 against 2.19). The angle decides, whichever rim edge the loop closes on
+// (the quad's points numbered from each of its corners in turn); with a-c taken by a closed
+// pillow elsewhere, the patch takes b-d.
+TEST(HoleFillingTest, LargestAngleComesBeforeAreaAndTakenChordsAreAvoided) {
+  using P = std::array<double, 3>;
+  const P quad[4] = {{-0.3, -0.3, 0.4}, {2.3, 0.3, -0.4}, {1.9, 0.7, 0.4}, {0.3, 0.8, 0.0}};
+  for (int r = 0; r < 4; ++r) {
+    for (const bool pillow : {false, true}) {
+      SCOPED_TRACE("numbered from corner " + std::to_string(r) + (pillow ? ", a-c taken" : ""));
+      // Point i is quad corner (i + r) % 4; beyond edge i lies the point that makes the rim
+      // triangle on it coplanar with the triangle of the a-c triangulation there.
+      Points points;
+      for (int i = 0; i < 4; ++i) points.push_back(quad[(i + r) % 4]);
+      for (int i = 0; i < 4; ++i) {
+        const int k = (i + r) % 4;                   // the edge from corner k to corner k + 1
+        const int far = (k == 0 || k == 3) ? 2 : 0;  // a or c, whichever the edge lacks
+        const P& x = quad[k];
+        const P& y = quad[(k + 1) % 4];
+        const P& z = quad[far];
+        points.push_back({x[0] + y[0] - z[0], x[1] + y[1] - z[1], x[2] + y[2] - z[2]});
+      }
+      const int a = (4 - r) % 4;  // 0-based indices of corners a, b, c, d
+      const int b = (5 - r) % 4;
+      const int c = (6 - r) % 4;
+      const int d = (7 - r) % 4;
+      // The loop runs 3, 2, 1, 0 as the rim triangles wind; four corner triangles close the
+      // ring around it, so its outer rim is a second loop.
+      Triangles triangles = {{1, 0, 4}, {2, 1, 5}, {3, 2, 6}, {0, 3, 7},
+                             {0, 7, 4}, {1, 4, 5}, {2, 5, 6}, {3, 6, 7}};
+      if (pillow) {
+        points.push_back({1.0, 0.2, 3.0});
+        triangles.push_back({a, c, 8});
+        triangles.push_back({c, a, 8});
+      }
+      VexCldIndexedMesh mesh = MakeMesh(points, triangles);
+      const auto report = FixHoles(mesh);
+      ASSERT_EQ(report.loopsFilled, 2);
+      const auto inner = std::find_if(report.filled.begin(), report.filled.end(), [](const auto& hole) {
+        return std::find(hole.vertices.begin(), hole.vertices.end(), 1) != hole.vertices.end();
+      });
+      ASSERT_NE(inner, report.filled.end());
+      EXPECT_EQ(UsesEdge(mesh, inner->triangles, a + 1, c + 1), !pillow);
+      EXPECT_EQ(UsesEdge(mesh, inner->triangles, b + 1, d + 1), pillow);
+      const auto analysis = GetComponentAnalysis(mesh);
+      EXPECT_EQ(analysis.nonManifoldEdges, 0);
+      EXPECT_TRUE(analysis.components[0].closed);
+      EXPECT_TRUE(analysis.components[0].windingConsistent);
+    }
   }
 }
 
-// A flipped rim triangle: the patch still agrees with the rim as the orientation byte winds it.
+// Rim triangles stored reversed with the orientation byte set: the patch agrees with the rim
+// as the byte winds it, and takes the ridge diagonal as it does for the plain cube.
 TEST(HoleFillingTest, OrientationByteTurnsTheRim) {
-  VexCldIndexedMesh mesh = OpenCube({3, 4});
+  VexCldIndexedMesh mesh = OpenCube({3, 4}, {}, {}, 0.3);
   // Reverse every triangle both by corners and by byte: the winding is unchanged.
   for (int t = 1; t <= mesh.GetTriangleCount(); ++t) {
     auto c = CornersOf(mesh, t);
@@ -187,11 +222,12 @@ TEST(HoleFillingTest, OrientationByteTurnsTheRim) {
     mesh.SetTriangle(t, c.data());
     mesh.SetOrientation(t, 1);
   }
-  FixHoles(mesh);
+  const auto report = FixHoles(mesh);
+  EXPECT_TRUE(UsesEdge(mesh, report.addedTriangles, 5, 8));
   const auto analysis = GetComponentAnalysis(mesh);
   EXPECT_TRUE(analysis.components[0].closed);
   EXPECT_TRUE(analysis.components[0].windingConsistent);
-  EXPECT_NEAR(analysis.components[0].signedVolume, 1.0, 1e-9);
+  EXPECT_GT(analysis.components[0].signedVolume, 1.0);
 }
 
 TEST(HoleFillingTest, LoopsItCannotFillAreReported) {
@@ -240,6 +276,35 @@ TEST(HoleFillingTest, AfterTheVertexSplitTheJoinedHolesAreOneLoop) {
   EXPECT_EQ(GetComponentAnalysis(mesh).nonManifoldEdges, 0);
 }
 
+// Random triangles taken out of a torus, so that holes merge, pinch at vertices and run
+// through vertices more than once: every loop is filled (some cut down to pieces of three
+// points), no edge ends in more than two triangles, and the torus is closed and consistent
+// again.
+TEST(HoleFillingTest, RandomHolesInATorusAreAllClosed) {
+  const vexcld::testing::GeneratedMesh torus = vexcld::testing::MakeTorus(800);
+  for (std::uint32_t seed = 1; seed <= 30; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    VexCldIndexedMesh mesh(torus.coordinates, torus.corners);
+    const int removals = 1 + static_cast<int>(random() % 60);
+    for (int i = 0; i < removals; ++i) {
+      mesh.RemoveTriangle(1 + static_cast<int>(random() % static_cast<unsigned>(torus.TriangleCount())));
+    }
+    const int split = seed % 3 == 0 ? 3 : vexcld::repair::kHoleSplitEdges;
+    const auto report = FixHoles(mesh, vexcld::repair::kHoleAllEdges, split);
+    EXPECT_TRUE(report.leftOpen.empty());
+    EXPECT_EQ(report.loopsFilled, report.loopsFound);
+    const auto analysis = GetComponentAnalysis(mesh);
+    EXPECT_EQ(analysis.nonManifoldEdges, 0);
+    EXPECT_EQ(analysis.freeEdges, 0);
+    ASSERT_EQ(analysis.components.size(), 1u);
+    EXPECT_TRUE(analysis.components[0].closed);
+    EXPECT_TRUE(analysis.components[0].windingConsistent);
+    EXPECT_EQ(analysis.components[0].eulerCharacteristic, 0);
+    if (::testing::Test::HasFailure()) return;
+  }
+}
+
 // An open cylinder with a flat bottom: its top is one loop of `sides` edges.
 VexCldIndexedMesh OpenCylinder(int sides) {
   const double pi = std::acos(-1.0);
@@ -260,7 +325,7 @@ VexCldIndexedMesh OpenCylinder(int sides) {
   return MakeMesh(points, triangles);
 }
 
-// Loops above the split size are cut into parts first, down to parts of three points; the
+// Loops above the split size are cut into pieces first, down to pieces of three points; the
 // result is closed and consistent with the volume of the prism either way.
 TEST(HoleFillingTest, LargeLoopIsCutIntoParts) {
   const struct {
@@ -269,7 +334,7 @@ TEST(HoleFillingTest, LargeLoopIsCutIntoParts) {
   } cases[] = {{4, 3}, {5, 3}, {40, 3}, {40, 8}, {3 * vexcld::repair::kHoleSplitEdges, vexcld::repair::kHoleSplitEdges}};
   const double pi = std::acos(-1.0);
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::to_string(c.sides) + " sides, parts of at most " + std::to_string(c.split));
+    SCOPED_TRACE(std::to_string(c.sides) + " sides, pieces of at most " + std::to_string(c.split));
     VexCldIndexedMesh mesh = OpenCylinder(c.sides);
     const auto report = FixHoles(mesh, vexcld::repair::kHoleAllEdges, c.split);
     ASSERT_EQ(report.loopsFilled, 1);
@@ -282,6 +347,84 @@ TEST(HoleFillingTest, LargeLoopIsCutIntoParts) {
     const double prism = c.sides * std::sin(2 * pi / c.sides) / 2;  // the polygon's area, height 1
     EXPECT_NEAR(analysis.components[0].signedVolume, prism, 1e-9);
   }
+}
+
+}  // namespace
+
+namespace {
+
+using vexcld::repair::RefineHolePatches;
+
+// A flat grid of 10 x 10 unit squares facing up, without the 6 x 6 squares in its middle.
+VexCldIndexedMesh GridWithHole() {
+  Points points;
+  for (int y = 0; y <= 10; ++y) {
+    for (int x = 0; x <= 10; ++x) points.push_back({double(x), double(y), 0.0});
+  }
+  Triangles triangles;
+  for (int y = 0; y < 10; ++y) {
+    for (int x = 0; x < 10; ++x) {
+      if (x >= 2 && x < 8 && y >= 2 && y < 8) continue;
+      const int a = 11 * y + x;
+      triangles.push_back({a, a + 1, a + 12});
+      triangles.push_back({a, a + 12, a + 11});
+    }
+  }
+  return MakeMesh(points, triangles);
+}
+
+double LongestEdge(VexCldIndexedMesh& mesh, const std::vector<int>& triangles) {
+  double longest = 0.0;
+  for (const int t : triangles) {
+    const auto c = CornersOf(mesh, t);
+    for (int k = 0; k < 3; ++k) {
+      double p[3];
+      double q[3];
+      mesh.GetVertexCoordinates(c[k], p);
+      mesh.GetVertexCoordinates(c[(k + 1) % 3], q);
+      longest = std::max(longest, std::hypot(p[0] - q[0], p[1] - q[1], p[2] - q[2]));
+    }
+  }
+  return longest;
+}
+
+// The patch of the grid's hole (its outer rim is left: more than maxEdges) is refined to
+// triangles near the size of the grid's, in its plane, with its rim and winding kept.
+TEST(PatchRefinementTest, LargePatchComesNearTheRimScale) {
+  VexCldIndexedMesh mesh = GridWithHole();
+  const auto filled = FixHoles(mesh, 30);
+  ASSERT_EQ(filled.loopsFilled, 1);
+  const int verticesBefore = mesh.GetVertexCount();
+  const auto refined = RefineHolePatches(mesh, filled);
+  EXPECT_GT(refined.splitTriangles, 0);
+  ASSERT_EQ(mesh.GetVertexCount(), verticesBefore + static_cast<int>(refined.addedVertices.size()));
+  EXPECT_EQ(refined.addedTriangles.size(), 2 * refined.addedVertices.size());
+  std::vector<int> patch = filled.addedTriangles;
+  patch.insert(patch.end(), refined.addedTriangles.begin(), refined.addedTriangles.end());
+  EXPECT_LT(LongestEdge(mesh, patch), 2.5);  // 8.5 before: the hole's diagonal
+  const auto analysis = GetComponentAnalysis(mesh);
+  EXPECT_EQ(analysis.nonManifoldEdges, 0);
+  EXPECT_EQ(analysis.freeEdges, 40);  // the outer rim only
+  ASSERT_EQ(analysis.components.size(), 1u);
+  EXPECT_TRUE(analysis.components[0].windingConsistent);
+  EXPECT_EQ(analysis.components[0].eulerCharacteristic, 1);
+  EXPECT_NEAR(analysis.area, 100.0, 1e-9);
+  for (const int v : refined.addedVertices) {
+    double p[3];
+    mesh.GetVertexCoordinates(v, p);
+    EXPECT_EQ(p[2], 0.0);
+  }
+}
+
+TEST(PatchRefinementTest, SmallPatchIsLeftAndBadFactorRefused) {
+  VexCldIndexedMesh mesh = OpenCube({3, 4});
+  const auto filled = FixHoles(mesh);
+  EXPECT_THROW(RefineHolePatches(mesh, filled, 0.0), std::invalid_argument);
+  EXPECT_THROW(RefineHolePatches(mesh, filled, std::nan("")), std::invalid_argument);
+  const auto refined = RefineHolePatches(mesh, filled);
+  EXPECT_EQ(refined.splitTriangles, 0);
+  EXPECT_EQ(mesh.GetTriangleCount(), 12);
+  ExpectCubeClosed(mesh);
 }
 
 }  // namespace

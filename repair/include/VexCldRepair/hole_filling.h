@@ -26,8 +26,8 @@
 // - repeat a triangle of the mesh (a loop of three edges around an existing triangle).
 // A loop above kHoleSplitEdges edges is cut first by a chord between two rim vertices about
 // half the loop apart (the shortest against the rim between them, of chords that are no edge
-// yet) and the parts are filled one after the other, recursively; the part filled second
-// sees the first part's triangle across the chord as its rim there. Nothing of a loop is
+// yet) and the pieces are filled one after the other, recursively; the piece filled second
+// sees the first piece's triangle across the chord as its rim there. Nothing of a loop is
 // added unless all of it can be filled; loops are filled in the order found, each seeing the
 // patches before it.
 //
@@ -40,19 +40,18 @@
 //
 // Errors. A valid triangle with a corner outside 1..GetVertexCount() is refused with
 // std::invalid_argument before anything changes, and so are a negative maxEdges and a
-// splitEdges below 3. An
-// exception from the host while adding triangles passes to the caller with the triangles
-// added before it in the mesh.
+// splitEdges below 3. An exception from the host while adding triangles passes to the caller
+// with the triangles added before it in the mesh.
 //
 // Cost. Finding the loops is linear in the mesh (one read of every triangle, a sort of the
 // free edges). Filling a loop of n <= kHoleSplitEdges edges costs n^3 / 6 candidate
 // triangles and about 48 n^2 bytes, plus the stars of its vertices; above that size the cuts
-// keep the parts at most kHoleSplitEdges and the total near linear in n times
+// keep the pieces at most kHoleSplitEdges and the total near linear in n times
 // kHoleSplitEdges^2. Measured (bench/hole_filling_bench.cpp, one core, a wavy loop): whole
 // loops of 128, 256, 512 and 1024 edges take about 1.5, 8, 76 and 680 ms (tables of 3, 12
-// and 48 MB at 256, 512 and 1024); cut at 256, loops of 512, 1024 and 2048 edges take about 7, 20 and
-// 42 ms. Hence 256: the largest size whose fill stays in milliseconds. A mesh of a million
-// triangles with about 2000 holes of 8 edges fills in about 80 ms.
+// and 48 MB at 256, 512 and 1024); cut at 256, loops of 512, 1024 and 2048 edges take about
+// 7, 20 and 45 ms. Hence 256: the largest size whose fill stays within ten milliseconds. A
+// mesh of a million triangles with about 2000 holes of 8 edges fills in about 70 ms.
 #ifndef VEXCLD_REPAIR_HOLE_FILLING_H
 #define VEXCLD_REPAIR_HOLE_FILLING_H
 
@@ -66,7 +65,7 @@
 
 namespace vexcld::repair {
 
-// Loops above this many edges are cut into parts before they are triangulated.
+// Loops above this many edges are cut into pieces before they are triangulated.
 inline constexpr int kHoleSplitEdges = 256;
 
 // A loop: vertices[i] -> vertices[i + 1] (the last back to the first) is an edge of
@@ -111,9 +110,40 @@ struct VexCldHoleFillingReport {
 
 inline constexpr int kHoleAllEdges = std::numeric_limits<int>::max();
 
-// splitEdges replaces kHoleSplitEdges as the largest part triangulated whole (at least 3).
+// splitEdges replaces kHoleSplitEdges as the largest piece triangulated whole (at least 3).
 VEXCLD_REPAIR_API VexCldHoleFillingReport FixHoles(VexCldIndexedMesh& mesh, int maxEdges = kHoleAllEdges,
                                                    int splitEdges = kHoleSplitEdges);
+
+// Refinement of the patches FixHoles added, so that their triangles come near the size of the
+// rim's: each rim vertex v gets the scale s(v), the mean length of its edges outside the patch
+// (of its rim edges when it has none), and a vertex added at the centroid of a triangle gets
+// the mean scale of its corners. A patch triangle is split at its centroid c (AddVertex, one
+// SetTriangle and two AddTriangle) when densityFactor * |c - v| exceeds both s(c) and s(v) for
+// each of its corners v. After each pass of splits, the edges between two patch triangles
+// are swapped while the two opposite angles add up to more than pi (the Delaunay condition),
+// unless the new edge exists already or a triangle would turn over or lose its area. Passes
+// stop when no triangle splits (at most 64). New vertices lie in the planes of the triangles
+// they split: the patch keeps its shape and its winding, its rim and its area.
+//
+// Edge cases. Triangles of the report that are no longer valid are left out. A triangle
+// that names a vertex twice is not split.
+// Errors. A densityFactor that is not a finite number above 0 is refused with
+// std::invalid_argument before anything changes.
+// Cost. Each pass reads every patch triangle once to split and then sweeps every patch edge
+// until no swap holds (a swap reads the stars of its four vertices); a patch of area A and rim
+// scale s ends near 2 A / s^2 triangles after a number of passes that grows with the log of
+// that. Measured (bench/hole_filling_bench.cpp): the patch of a 64 x 64 hole in a unit grid
+// gains about 5100 vertices in 47 ms, that of a 256 x 256 hole about 67 500 in 1.7 s.
+struct VexCldPatchRefinementReport {
+  std::vector<int> addedVertices;   // in the order added
+  std::vector<int> addedTriangles;  // increasing
+  int splitTriangles = 0;
+  int swappedEdges = 0;
+};
+
+VEXCLD_REPAIR_API VexCldPatchRefinementReport RefineHolePatches(VexCldIndexedMesh& mesh,
+                                                                const VexCldHoleFillingReport& filled,
+                                                                double densityFactor = 1.4142135623730951);
 
 }  // namespace vexcld::repair
 
