@@ -140,6 +140,9 @@ int main(int argc, char** argv) {
                            "fill-holes: leave loops of more than N edges open (default: all)")
       ->type_name("N")
       ->check(CLI::Range(3, 2147483647));
+  cleanCommand->add_flag("--refine-holes", clean.refineHoles,
+                         "fill-holes: split each patch until its triangles match the size of "
+                         "the rim's");
   cleanCommand->add_flag("--watertight", clean.watertight,
                          "Run the default steps and fill-holes, and say whether the result "
                          "is watertight and what stood in the way");

@@ -1,7 +1,11 @@
 // The hole triangulation: over every sub-polygon i..j (by growing length), the best triangle
 // (i, k, j) on its closing edge given the best triangulations of i..k and k..j. A weight is
-// (largest dihedral cost, area), compared in that order; the dihedral cost of two unit
-// normals is 1 - cos of the angle between them, so that no trigonometry is needed.
+// (largest dihedral cost, area, worst shape), compared in that order; the dihedral cost of
+// two unit normals is 1 - cos of the angle between them, so that no trigonometry is needed.
+// Areas within a relative 1e-9 of each other are equal: every triangulation of a flat loop
+// has one area, which rounding alone would otherwise choose, and the shape then takes the
+// one without slivers. The shape cost of a triangle is 1 - 4 sqrt(3) area / (sum of its
+// squared edges): 0 for an equilateral triangle, 1 for one without area.
 #include "hole_triangulation.h"
 
 #include <algorithm>
@@ -47,11 +51,33 @@ double Dihedral(const Point3& n, const Point3& m) {
   return 1.0 - (n[0] * m[0] + n[1] * m[1] + n[2] * m[2]);
 }
 
+// Areas closer than this, relative to the larger, are equal.
+constexpr double kAreaTolerance = 1e-9;
+
+// The weight of a triangulation of a sub-polygon.
+struct Weight {
+  double cost;   // the largest dihedral cost
+  double area;   // the total area
+  double shape;  // the worst shape cost
+};
+
 // a better than b.
-bool Better(double costA, double areaA, double costB, double areaB) {
-  if (costA < costB - kCostTolerance) return true;
-  if (costA > costB + kCostTolerance) return false;
-  return areaA < areaB;
+bool Better(const Weight& a, const Weight& b) {
+  if (a.cost < b.cost - kCostTolerance) return true;
+  if (a.cost > b.cost + kCostTolerance) return false;
+  const double slack = kAreaTolerance * std::max(a.area, b.area);
+  if (a.area < b.area - slack) return true;
+  if (a.area > b.area + slack) return false;
+  return a.shape < b.shape;
+}
+
+double Squared(const Point3& d) { return d[0] * d[0] + d[1] * d[1] + d[2] * d[2]; }
+
+// 1 - 4 sqrt(3) area / (sum of squared edges), in [0, 1]; 1 when there is no area.
+double ShapeCost(const Point3& a, const Point3& b, const Point3& c, double area) {
+  const double edges = Squared(Sub(b, a)) + Squared(Sub(c, b)) + Squared(Sub(a, c));
+  if (!(edges > 0.0) || !std::isfinite(edges) || !(area > 0.0)) return 1.0;
+  return std::clamp(1.0 - 4.0 * std::sqrt(3.0) * area / edges, 0.0, 1.0);
 }
 
 }  // namespace
@@ -71,6 +97,7 @@ std::vector<std::array<int, 3>> TriangulateHole(const HolePolygon& polygon) {
   // corner and normal. Cells of one edge (j = i + 1) weigh nothing.
   std::vector<double> cost(n * n, 0.0);
   std::vector<double> area(n * n, 0.0);
+  std::vector<double> shape(n * n, 0.0);
   std::vector<int> middle(n * n, -1);
   std::vector<Point3> normal(n * n, Point3{0.0, 0.0, 0.0});
   for (std::size_t length = 2; length < n; ++length) {
@@ -82,15 +109,14 @@ std::vector<std::array<int, 3>> TriangulateHole(const HolePolygon& polygon) {
         cost[cell] = kInfinite;
         continue;
       }
-      double bestCost = kInfinite;
-      double bestArea = kInfinite;
+      Weight best{kInfinite, kInfinite, kInfinite};
       int bestMiddle = -1;
       Point3 bestNormal = {0.0, 0.0, 0.0};
       for (std::size_t k = i + 1; k < j; ++k) {
         const std::size_t left = i * n + k;
         const std::size_t right = k * n + j;
         const double inner = std::max(cost[left], cost[right]);
-        if (inner == kInfinite || inner > bestCost + kCostTolerance) continue;
+        if (inner == kInfinite || inner > best.cost + kCostTolerance) continue;
         Point3 t;
         double a = 0.0;
         NormalAndArea(p[i], p[k], p[j], t, a);
@@ -98,16 +124,17 @@ std::vector<std::array<int, 3>> TriangulateHole(const HolePolygon& polygon) {
         c = std::max(c, Dihedral(t, k == i + 1 ? polygon.rimNormals[i] : normal[left]));
         c = std::max(c, Dihedral(t, j == k + 1 ? polygon.rimNormals[k] : normal[right]));
         if (top) c = std::max(c, Dihedral(t, polygon.rimNormals[n - 1]));
-        a += area[left] + area[right];
-        if (Better(c, a, bestCost, bestArea)) {
-          bestCost = c;
-          bestArea = a;
+        const Weight weight{c, a + area[left] + area[right],
+                            std::max({ShapeCost(p[i], p[k], p[j], a), shape[left], shape[right]})};
+        if (Better(weight, best)) {
+          best = weight;
           bestMiddle = static_cast<int>(k);
           bestNormal = t;
         }
       }
-      cost[cell] = bestCost;
-      area[cell] = bestArea;
+      cost[cell] = best.cost;
+      area[cell] = best.area;
+      shape[cell] = best.shape;
       middle[cell] = bestMiddle;
       normal[cell] = bestNormal;
     }

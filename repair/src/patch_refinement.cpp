@@ -99,6 +99,12 @@ class PatchRefiner {
       }
       if (!known || c[0] == c[1] || c[1] == c[2] || c[2] == c[0]) continue;
       const Point3 p[3] = {PointOf(c[0]), PointOf(c[1]), PointOf(c[2])};
+      // A triangle without area is not split: its centroid lies on its line, where it may
+      // fall onto one of its corners.
+      const Point3 u = Sub(p[1], p[0]);
+      const Point3 w = Sub(p[2], p[0]);
+      const Point3 n = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]};
+      if (!(Length(n) > 0.0)) continue;
       const Point3 centre = {(p[0][0] + p[1][0] + p[2][0]) / 3.0, (p[0][1] + p[1][1] + p[2][1]) / 3.0,
                              (p[0][2] + p[1][2] + p[2][2]) / 3.0};
       bool large = true;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <ostream>
 #include <random>
 #include <set>
@@ -386,6 +387,32 @@ double LongestEdge(VexCldIndexedMesh& mesh, const std::vector<int>& triangles) {
     }
   }
   return longest;
+}
+
+// A flat hole whose rim runs straight through its vertices: every triangulation has one area,
+// so the shape decides, and the patch has no sliver.
+TEST(HoleFillingTest, FlatHoleWithStraightSidesGetsNoSliver) {
+  VexCldIndexedMesh mesh = GridWithHole();
+  const auto filled = FixHoles(mesh, 30);
+  ASSERT_EQ(filled.loopsFilled, 1);
+  ASSERT_EQ(filled.addedTriangles.size(), 22u);
+  double smallest = 180.0;
+  for (const int t : filled.addedTriangles) {
+    const auto c = CornersOf(mesh, t);
+    for (int k = 0; k < 3; ++k) {
+      double a[3];
+      double b[3];
+      double o[3];
+      mesh.GetVertexCoordinates(c[k], o);
+      mesh.GetVertexCoordinates(c[(k + 1) % 3], a);
+      mesh.GetVertexCoordinates(c[(k + 2) % 3], b);
+      const double u[2] = {a[0] - o[0], a[1] - o[1]};
+      const double v[2] = {b[0] - o[0], b[1] - o[1]};
+      const double angle = std::atan2(std::abs(u[0] * v[1] - u[1] * v[0]), u[0] * v[0] + u[1] * v[1]);
+      smallest = std::min(smallest, angle * 180.0 / M_PI);
+    }
+  }
+  EXPECT_GT(smallest, 10.0);  // 1.8 degrees when rounding picks among the equal areas
 }
 
 // The patch of the grid's hole (its outer rim is left: more than maxEdges) is refined to

@@ -101,8 +101,10 @@ std::vector<const VexCldOperation*> SelectCleanSteps(const VexCldToolCleanOption
     return std::any_of(chosen.begin(), chosen.end(),
                        [name](const VexCldOperation* step) { return step->step == std::string_view(name); });
   };
-  if (options.maxHoleEdges && !chosenStep(kFillHolesStep)) {
-    throw VexCldToolError(kExitUsage, "--max-hole-edges needs the step fill-holes (or --watertight)");
+  if ((options.maxHoleEdges || options.refineHoles) && !chosenStep(kFillHolesStep)) {
+    throw VexCldToolError(kExitUsage, std::string(options.maxHoleEdges ? "--max-hole-edges"
+                                                                       : "--refine-holes") +
+                                          " needs the step fill-holes (or --watertight)");
   }
   if (options.weldTolerance) {
     if (!chosenStep(kWeldStep)) {
@@ -179,6 +181,7 @@ command::VexCldOperationArguments CleanArguments(const VexCldToolCleanOptions& o
   arguments.minZone = options.minZone.value_or(0);
   arguments.jobs = std::max(1u, options.jobs);
   if (options.maxHoleEdges) arguments.maxHoleEdges = *options.maxHoleEdges;
+  arguments.refineHoles = options.refineHoles;
   if (options.weldTolerance) {
     const VexCldToolTolerance tolerance = ParseWeldTolerance(*options.weldTolerance);
     arguments.weldTolerance = tolerance.ofDiagonal ? tolerance.value * diagonal : tolerance.value;

@@ -65,6 +65,7 @@ struct VexCldToolCleanOptions {
   // vertices triangles use); none: equal points only.
   std::optional<std::string> weldTolerance;
   std::optional<int> maxHoleEdges;     // fill-holes: loops of more edges stay open
+  bool refineHoles = false;            // fill-holes: patches refined to their rims' density
   bool watertight = false;             // the steps that make a closed surface, and a verdict
   unsigned int jobs = 1;
   bool json = false;

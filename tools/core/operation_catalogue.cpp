@@ -238,6 +238,7 @@ VexCldRepairOutcome FillHoles(C&, VexCldMeshCleaner::T_Mesh& mesh, const Args& x
     return outcome;
   }
   const repair::VexCldHoleFillingReport report = repair::FixHoles(*indexed, x.maxHoleEdges);
+  if (x.refineHoles) repair::RefineHolePatches(*indexed, report);
   outcome.found = report.loopsFound;
   outcome.acted = report.loopsFilled > 0;
   for (const repair::VexCldOpenHole& hole : report.leftOpen) {
@@ -490,7 +491,8 @@ const VexCldOperation kCatalogue[] = {
     {.name = "FixHoles", .answers = "GetFreeEdges", .step = "fill-holes",
      .stepMeaning = "close each boundary loop of up to --max-hole-edges edges with a patch "
                     "wound with its rim (smallest largest angle, then area), never repeating "
-                    "an edge or a triangle; a loop that cannot be closed so is left and named",
+                    "an edge or a triangle; a loop that cannot be closed so is left and named; "
+                    "--refine-holes splits the patches to the density of their rims",
      .run = FillHoles, .addsTriangles = true},
     {.name = "FixOrientation", .answers = "GetNonOrientableTriangles", .step = "orient",
      .stepMeaning = "flip triangles so that each component winds one way, closed ones facing "

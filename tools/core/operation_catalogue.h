@@ -78,6 +78,7 @@ struct VexCldOperationArguments {
   bool weldKeepsFansApart = false;
   double weldTolerance = 0.0;         // the weld joins points this close (0: equal points only)
   int maxHoleEdges = std::numeric_limits<int>::max();  // fill-holes: larger loops stay open
+  bool refineHoles = false;           // fill-holes: refine each patch to the rim's density
   unsigned int jobs = 1;              // threads a step may run on
 };
 

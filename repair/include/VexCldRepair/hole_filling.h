@@ -19,9 +19,11 @@
 // opposite to the rim triangle, so the patch agrees with the rim's winding; new triangles
 // carry orientation byte 0). Among the triangulations, dynamic programming over the loop
 // (O(n^3) time, O(n^2) memory) takes the one with the smallest largest dihedral angle (between
-// normals, across the rim edges and between patch triangles), then the smallest total area;
-// angles closer than about 1e-6 rad count as equal. A triangle of zero area counts as the
-// largest angle. A triangulation is refused when it would
+// normals, across the rim edges and between patch triangles), then the smallest total area,
+// then the one whose worst triangle is closest to equilateral (by 4 sqrt(3) area / sum of
+// squared edges), which decides on a flat loop, where every triangulation has one area;
+// angles closer than about 1e-6 rad and areas within a relative 1e-9 count as equal. A
+// triangle of zero area counts as the largest angle. A triangulation is refused when it would
 // - join two loop vertices that an edge of the mesh joins already (a non-manifold edge), or
 // - repeat a triangle of the mesh (a loop of three edges around an existing triangle).
 // A loop above kHoleSplitEdges edges is cut first by a chord between two rim vertices about
@@ -126,7 +128,8 @@ VEXCLD_REPAIR_API VexCldHoleFillingReport FixHoles(VexCldIndexedMesh& mesh, int 
 // they split: the patch keeps its shape and its winding, its rim and its area.
 //
 // Edge cases. Triangles of the report that are no longer valid are left out. A triangle
-// that names a vertex twice is not split.
+// that names a vertex twice, or has no area, is not split (the centroid of one without area
+// lies on its line and may fall onto a corner).
 // Errors. A densityFactor that is not a finite number above 0 is refused with
 // std::invalid_argument before anything changes.
 // Cost. Each pass reads every patch triangle once to split and then sweeps every patch edge
