@@ -224,11 +224,16 @@ VexCldStepLeft LeftAt(VexCldMeshCleaner::T_Mesh& mesh, const char* reason,
   return left;
 }
 
-// Fills the boundary loops of up to maxHoleEdges edges. A host that cannot add triangles
-// (any other than the indexed mesh) has its loops found and left.
+// Fills the boundary loops of up to maxHoleEdges edges. A rim whose windings turn at a vertex
+// closes into no loop: the mesh is oriented first then, as the orient step would (a patch is
+// wound with its rim, so the rim must wind one way). A host that cannot add triangles (any
+// other than the indexed mesh) has its loops found and left.
 VexCldRepairOutcome FillHoles(C&, VexCldMeshCleaner::T_Mesh& mesh, const Args& x) {
   VexCldRepairOutcome outcome;
   auto* indexed = dynamic_cast<VexCldIndexedMesh*>(&mesh);
+  if (indexed != nullptr && !repair::GetBoundaryLoops(mesh).openChains.empty()) {
+    repair::FixOrientation(mesh);
+  }
   if (indexed == nullptr) {
     const repair::VexCldBoundaryLoops loops = repair::GetBoundaryLoops(mesh);
     outcome.found = static_cast<long long>(loops.loops.size());
@@ -491,7 +496,8 @@ const VexCldOperation kCatalogue[] = {
     {.name = "FixHoles", .answers = "GetFreeEdges", .step = "fill-holes",
      .stepMeaning = "close each boundary loop of up to --max-hole-edges edges with a patch "
                     "wound with its rim (smallest largest angle, then area), never repeating "
-                    "an edge or a triangle; a loop that cannot be closed so is left and named; "
+                    "an edge or a triangle; a loop that cannot be closed so is left and named "
+                    "(a rim that winds both ways is oriented first); "
                     "--refine-holes splits the patches to the density of their rims",
      .run = FillHoles, .addsTriangles = true},
     {.name = "FixOrientation", .answers = "GetNonOrientableTriangles", .step = "orient",
