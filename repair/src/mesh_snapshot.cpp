@@ -1,11 +1,10 @@
 // The flat read of a mesh's triangles and the size and one triangle of each vertex's star.
 #include "mesh_snapshot.h"
 
+#include <algorithm>
 #include <atomic>
 
-#include <VexCldIndexedMesh.h>
-
-#include "VexCldCommon/threads.h"
+#include "work_threads.h"
 
 namespace vexcld::repair::detail {
 
@@ -37,22 +36,29 @@ void ReadSlice(VexCldMeshCleaner::T_Mesh& mesh, MeshSnapshot& s, std::size_t beg
 
 }  // namespace
 
-MeshSnapshot ReadMeshSnapshot(VexCldMeshCleaner::T_Mesh& mesh, std::size_t threads) {
-  MeshSnapshot s;
+MeshCounts GetMeshCounts(VexCldMeshCleaner::T_Mesh& mesh) {
   const int triangles = mesh.GetTriangleCount();
   const int vertices = mesh.GetVertexCount();
-  s.triangleCount = triangles > 0 ? triangles : 0;
-  s.vertexCount = vertices > 0 ? vertices : 0;
+  return {triangles > 0 ? triangles : 0, vertices > 0 ? vertices : 0};
+}
+
+MeshSnapshot ReadMeshSnapshot(VexCldMeshCleaner::T_Mesh& mesh) {
+  MeshSnapshot s;
+  const MeshCounts counts = GetMeshCounts(mesh);
+  s.triangleCount = counts.triangles;
+  s.vertexCount = counts.vertices;
   const auto n = static_cast<std::size_t>(s.triangleCount);
   s.triangles.resize(n);
   s.valid.resize(n);
   s.starSize.assign(static_cast<std::size_t>(s.vertexCount) + 1, 0);
   s.someTriangle.assign(static_cast<std::size_t>(s.vertexCount) + 1, 0);
-  // Only the project's host promises that its reads may run on several threads at once.
-  if (dynamic_cast<VexCldIndexedMesh*>(&mesh) == nullptr) threads = 1;
-  common::RunOnSlices(threads, n, [&](std::size_t, std::size_t begin, std::size_t end) {
-    ReadSlice(mesh, s, begin, end);
-  });
+  RunSlices(
+      ReadThreads(mesh, s.triangleCount), n,
+      [&](std::size_t, std::size_t begin, std::size_t end) { ReadSlice(mesh, s, begin, end); },
+      [&] {
+        std::fill(s.starSize.begin(), s.starSize.end(), 0);
+        std::fill(s.someTriangle.begin(), s.someTriangle.end(), 0);
+      });
   return s;
 }
 

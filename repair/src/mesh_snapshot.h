@@ -34,11 +34,18 @@ struct MeshSnapshot {
   }
 };
 
+// GetTriangleCount() and GetVertexCount(), negative ones taken as 0.
+struct MeshCounts {
+  int triangles = 0;
+  int vertices = 0;
+};
+MeshCounts GetMeshCounts(VexCldMeshCleaner::T_Mesh& mesh);
+
 // One IsValidTriangle and one GetTriangle per triangle id; corners outside
-// 1..GetVertexCount() count for no vertex. Linear in the triangle and vertex counts. A
-// VexCldIndexedMesh, whose reads may run at once, is read on up to `threads` threads; any
-// other mesh on the calling thread alone. The snapshot does not depend on the threads.
-MeshSnapshot ReadMeshSnapshot(VexCldMeshCleaner::T_Mesh& mesh, std::size_t threads);
+// 1..GetVertexCount() count for no vertex. Linear in the triangle and vertex counts. A large
+// VexCldIndexedMesh, whose reads may run at once, is read on several threads; any other mesh
+// on the calling thread alone. The snapshot does not depend on the threads.
+MeshSnapshot ReadMeshSnapshot(VexCldMeshCleaner::T_Mesh& mesh);
 
 }  // namespace vexcld::repair::detail
 

@@ -7,25 +7,13 @@
 // through the mesh too when their turn comes.
 #include "VexCldRepair/non_manifold_vertex_split.h"
 
-#include <algorithm>
-#include <thread>
-
-#include "VexCldCommon/threads.h"
 #include "mesh_snapshot.h"
 #include "vertex_fans.h"
+#include "work_threads.h"
 
 namespace vexcld::repair {
 
 namespace {
-
-// Below this many vertices or triangles one thread is done before several have started.
-constexpr int kParallelItems = 1 << 16;
-constexpr unsigned kMostThreads = 8;
-
-std::size_t ThreadCount(int items) {
-  if (items < kParallelItems) return 1;
-  return std::clamp(std::thread::hardware_concurrency(), 1u, kMostThreads);
-}
 
 // Marks the corners of t as the mesh holds them now. Re-pointing t changes the uses of edges
 // between its old and new corners only, so the mesh relinks no other edge, and a vertex's
@@ -43,11 +31,10 @@ void MarkCorners(VexCldMeshCleaner::T_Mesh& mesh, int t, std::vector<unsigned ch
 VexCldRepairVertexSplit FixNonManifoldVertices(VexCldMeshCleaner::T_Mesh& mesh) {
   VexCldRepairVertexSplit report;
   // The copies added on the way have one fan each: only the vertices there at the start.
-  const int triangleCount = mesh.GetTriangleCount();
-  const detail::MeshSnapshot snapshot = detail::ReadMeshSnapshot(mesh, ThreadCount(triangleCount));
+  const detail::MeshSnapshot snapshot = detail::ReadMeshSnapshot(mesh);
   const int vertexCount = snapshot.vertexCount;
   std::vector<unsigned char> walk(static_cast<std::size_t>(vertexCount) + 1, 0);
-  common::RunOnSlices(ThreadCount(vertexCount), static_cast<std::size_t>(vertexCount),
+  detail::RunSlices(detail::WorkThreads(vertexCount), static_cast<std::size_t>(vertexCount),
                       [&](std::size_t, std::size_t begin, std::size_t end) {
                         for (std::size_t v = begin + 1; v <= end; ++v) {
                           walk[v] = detail::HasAtMostOneFan(snapshot, static_cast<int>(v)) ? 0 : 1;
