@@ -336,7 +336,7 @@ def load_json(path):
         return {}
 
 
-def repair_section(size, results, missed):
+def repair_section(size, results, missed, alone=False):
     cores = os.cpu_count()
     lines = [f"## Repairs at {size} base triangles", "",
              f"The repair library (`VexCld::Repair`) through `VexCldIndexedMesh`, each repair on a fresh "
@@ -344,7 +344,9 @@ def repair_section(size, results, missed):
              f"Measured {time.strftime('%Y-%m-%d')} on the machine above ({cores} cores). Ours reads a "
              "large `VexCldIndexedMesh` and sorts out its components and fans on up to 8 threads; "
              "\"one core\" is the same run pinned to one core (`taskset -c 0`). CGAL and Open3D's "
-             "`OrientTriangles` run on one thread. The counts are what each changed.", "",
+             "`OrientTriangles` run on one thread. The counts are what each changed."
+             + (" Only this section was measured in this run (`--repairs-only`); the sections above are "
+                "from the run named at the top." if alone else ""), "",
              "| operation | ours | ours, one core | Open3D | CGAL | ratio | target | counts: ours / Open3D / CGAL | note |",
              "|---|---|---|---|---|---|---|---|---|"]
     for label, _, _, _, _, _, _, _, _, note in REPAIRS:
@@ -597,7 +599,7 @@ def main():
         missed = []
         section = repair_section(sizes[-1], repair_results(tools, meshes, peers_out, args.peers_dir,
                                                             args.build_dir, sizes[-1], args.reuse_peers),
-                                 missed)
+                                 missed, alone=True)
         if missed:
             section += ["Missed here (size, what, measured, target):", ""]
             section += [f"- {size}: {what}: {value:.2f} against {target:g}" for size, what, value, target in missed]
