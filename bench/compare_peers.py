@@ -375,7 +375,7 @@ def splice_section(previous, section):
     """The table text with its repairs section replaced by `section` (or put before the scale,
     targets or notes section, whichever comes first)."""
     head = "\n## Repairs at "
-    text = "\n".join(section)
+    text = "\n".join(section).rstrip("\n") + "\n\n"
     if head in previous:
         begin = previous.index(head) + 1
         nxt = previous.find("\n## ", begin)
