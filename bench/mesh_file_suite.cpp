@@ -163,7 +163,8 @@ void Register() {
 
   auto library = [](const char* name, const char* changed, auto r) {
     benchmark::RegisterBenchmark(name, [=](benchmark::State& s) { RunLibraryRepair(s, changed, r); })
-        ->Iterations(3);
+        ->Iterations(3)
+        ->UseRealTime();  // they run on several threads: the rate is per second of wall time
   };
   library("FixOrientation", "flipped", [](VexCldIndexedMesh& m) {
     return vexcld::repair::FixOrientation(m).flippedTriangles.size();
