@@ -117,7 +117,8 @@ inline std::vector<Operation> AllOperations() {
   using vexcld::command::VexCldOperation;
   std::vector<Operation> ops;
   for (const VexCldOperation& entry : vexcld::command::Catalogue()) {
-    if (entry.figure != nullptr) continue;  // a row read from the shape, which runs below
+    // A row read from the shape, which runs below, or from another row's answer.
+    if (entry.figure != nullptr || entry.apartOf != nullptr) continue;
     Operation op;
     op.name = entry.name;
     if (entry.shape != nullptr) {
@@ -135,8 +136,20 @@ inline std::vector<Operation> AllOperations() {
     } else if (entry.query != nullptr) {
       op.takesArray = entry.layout.array;
       op.query = [&entry](C& c, int*& a, const A& x) {
-        const vexcld::command::VexCldQueryAnswer answer = entry.query(c, a, ForCatalogue(x));
-        return QueryResult{AnswerValue(entry, answer), entry.layout.array ? static_cast<long>(answer.ints) : -1};
+        vexcld::command::VexCldQueryAnswer answer = entry.query(c, a, ForCatalogue(x));
+        Mesh* mesh = VexCldMeshCleanerTestAccess::Mesh(c);
+        if (entry.refine != nullptr && mesh != nullptr) {
+          try {
+            entry.refine(*mesh, a, answer);
+          } catch (...) {
+            // As the command's owner of the array does: released when the reading throws.
+            delete[] a;
+            a = nullptr;
+            throw;
+          }
+        }
+        return QueryResult{AnswerValue(entry, answer) + answer.apart * 1e-3,
+                           entry.layout.array ? static_cast<long>(answer.ints) : -1};
       };
     } else if (entry.fix != nullptr) {
       op.repair = true;
@@ -155,6 +168,23 @@ inline std::vector<Operation> AllOperations() {
       };
     }
     ops.push_back(std::move(op));
+    if (entry.fix != nullptr && entry.run != nullptr) {
+      // The step of the command's own beside the cleaner's repair, as a clean that also
+      // splits runs it.
+      Operation step;
+      step.name = std::string(entry.step) + " (step)";
+      step.repair = true;
+      step.prepare = [](C&, const A&, int& count) { count = 0; return std::vector<int>(); };
+      step.fix = [&entry](C& c, int, int*&, const A& x) {
+        Mesh* mesh = VexCldMeshCleanerTestAccess::Mesh(c);
+        if (mesh == nullptr) return 0.0;
+        vexcld::command::VexCldOperationArguments arguments = ForCatalogue(x);
+        arguments.weldKeepsFansApart = true;
+        const auto outcome = vexcld::command::RunRepairStep(entry, c, *mesh, arguments);
+        return outcome.found * 2.0 + (outcome.acted ? 1.0 : 0.0) + outcome.keptApart * 1e-3;
+      };
+      ops.push_back(std::move(step));
+    }
   }
 
   // Private members, reached through the test access.

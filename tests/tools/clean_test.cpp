@@ -36,8 +36,9 @@ TEST(CleanTest, StepsRunInTheFixedOrderOnTheMeshAsItStands) {
 
   const nlohmann::json defaults =
       ParseJson(RunTool({"clean", "--json", kSample, "-o", dir / "b.off"}, dir));
-  EXPECT_EQ(StepNames(defaults), (std::vector<std::string>{"weld", "corrupted", "duplicated",
-                                                            "multi-layer", "degenerate"}));
+  EXPECT_EQ(StepNames(defaults),
+            (std::vector<std::string>{"weld", "corrupted", "duplicated", "multi-layer",
+                                      "degenerate", "split-non-manifold", "orient"}));
 }
 
 TEST(CleanTest, OptionalStepsRemoveFlippedPairsAndSmallZones) {

@@ -2,6 +2,7 @@
 // check table and its closing line, --fail-on-defects with a list of classes, the clean
 // summary (the weld's merged points, check's words, classes that rose, the file as written
 // by a format that rounds), and a mesh with no triangles.
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -48,9 +49,11 @@ tool::VexCldToolCleanOptions CleanOf(const std::string& input, const std::string
 }
 
 // The JSON summary of cleaning input into output.
-nlohmann::json CleanJson(const std::string& input, const std::string& output) {
+nlohmann::json CleanJson(const std::string& input, const std::string& output,
+                         std::optional<std::string> steps = std::nullopt) {
   tool::VexCldToolCleanOptions options = CleanOf(input, output);
   options.json = true;
+  options.steps = std::move(steps);
   return nlohmann::json::parse(Clean(options).out);
 }
 
@@ -69,8 +72,8 @@ TEST(CoreReportTest, CheckTableKeepsWithinAHundredColumns) {
   }
   // A meaning broken over lines keeps all its words.
   const std::string text = Check(options).out;
-  EXPECT_TRUE(Has(text, "cracks between coincident points close with `vexcld\n"));
-  EXPECT_TRUE(Has(text, "clean` (weld); holes need filling\n"));
+  EXPECT_TRUE(Has(text, "repair: cracks close with `vexcld clean` (weld;\n"));
+  EXPECT_TRUE(Has(text, "`--weld-tolerance D` for points a little apart); `vexcld clean\n"));
 }
 
 TEST(CoreReportTest, SingularAndPluralAreRight) {
@@ -199,12 +202,15 @@ TEST(CoreReportTest, ClassesThatRoseAreMarkedWorse) {
   TempDir dir;
   const std::string input = dir / "touching.off";
   WriteBytes(input, TetrahedraTouchingAtAPoint());
-  const nlohmann::json result = CleanJson(input, dir / "out.off");
+  // The weld alone joins every confused point.
+  const nlohmann::json result = CleanJson(input, dir / "out.off", "weld");
   EXPECT_EQ(result["before"]["non_manifold_vertices"], 0);
   EXPECT_EQ(result["after"]["non_manifold_vertices"], 1);
   EXPECT_EQ(result["worse"], (nlohmann::json{"non_manifold_vertices"}));
 
-  const std::string text = Clean(CleanOf(input, dir / "text.off")).out;
+  tool::VexCldToolCleanOptions options = CleanOf(input, dir / "text.off");
+  options.steps = "weld";
+  const std::string text = Clean(options).out;
   bool marked = false;
   for (const std::string& line : Lines(text)) {
     if (line.rfind("  non-manifold vertices ", 0) == 0) marked = Has(line, " worse");
@@ -213,6 +219,29 @@ TEST(CoreReportTest, ClassesThatRoseAreMarkedWorse) {
     }
   }
   EXPECT_TRUE(marked) << text;
+}
+
+TEST(CoreReportTest, WithTheSplitTheWeldKeepsApartWhatItWouldMakeNonManifold) {
+  TempDir dir;
+  const std::string input = dir / "touching.off";
+  WriteBytes(input, TetrahedraTouchingAtAPoint());
+  const nlohmann::json result = CleanJson(input, dir / "out.off");
+  const nlohmann::json& weld = result["steps"][0];
+  EXPECT_EQ(weld["step"], "weld");
+  EXPECT_EQ(weld["points_merged"], 0);
+  EXPECT_EQ(weld["points_kept_apart"], 1);
+  for (const char* side : {"before", "after"}) {
+    EXPECT_EQ(result[side]["confused_points"], 1) << side;
+    EXPECT_EQ(result[side]["confused_points_kept_apart"], 1) << side;
+    EXPECT_EQ(result[side]["non_manifold_vertices"], 0) << side;
+    // The points kept apart are no defect: two closed tetrahedra are a clean mesh.
+    EXPECT_EQ(result[side]["defects_found"], false) << side;
+  }
+  EXPECT_EQ(result["worse"], nlohmann::json::array());
+
+  // The text report shows no repair for them.
+  const std::string report = Check(CheckOf(input)).out;
+  EXPECT_FALSE(Has(report, "step weld")) << report;
 }
 
 // A closed tetrahedron and a triangle apart from it whose first vertex lies 1e-9 from the
@@ -256,8 +285,11 @@ TEST(CoreReportTest, AfterDescribesTheFileAsWrittenWhenTheFormatRounds) {
   EXPECT_TRUE(Has(text, "STL stores single-precision points")) << text;
   EXPECT_TRUE(Has(text, "That joined 1 point and changed: non-manifold vertices, Euler number."))
       << text;
-  // Exact floats round to themselves: nothing to say.
-  const std::string exact = Clean(CleanOf(kSample, dir / "sample.stl")).out;
+  // Exact floats round to themselves: nothing to say (without the split, whose copies the
+  // weld of the next load joins).
+  tool::VexCldToolCleanOptions exactOptions = CleanOf(kSample, dir / "sample.stl");
+  exactOptions.steps = "weld,corrupted,duplicated,degenerate,orient";
+  const std::string exact = Clean(exactOptions).out;
   EXPECT_FALSE(Has(exact, "single-precision")) << exact;
 }
 

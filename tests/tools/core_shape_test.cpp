@@ -227,5 +227,46 @@ TEST(CoreShapeTest, StlOutputAfterASplitIsWarnedOfOnce) {
   EXPECT_EQ(nothing.err, "");
 }
 
+// The default clean of meshes that need mending, not deleting: every triangle is kept, and
+// cleaning the output again changes nothing.
+struct MendCase {
+  const char* name;
+  SoupArrays mesh;
+  bool consistentAfter;
+  long long nonOrientableAfter;
+  long long confusedKeptApart;
+};
+
+TEST(CoreShapeTest, DefaultCleanMendsWithoutRemovingAndIsAFixedPoint) {
+  const MendCase cases[] = {
+      {"shuffled cube", MakeCube(0, 0, 0, 1).Flip({2, 5, 6, 11}), true, 0, 0},
+      {"moebius strip", MakeMoebius(8), false, 1, 0},
+      {"cubes sharing a vertex", CubesSharingAVertex(), true, 0, 1},
+  };
+  for (const MendCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string input = WriteOff(dir, "in.off", c.mesh);
+    tool::VexCldToolCleanOptions options;
+    options.input = input;
+    options.output = dir / "once.off";
+    options.quiet = true;
+    options.json = true;
+    const nlohmann::json once = nlohmann::json::parse(Clean(options).out);
+    EXPECT_EQ(once["after"]["triangles"], once["before"]["triangles"]);
+    EXPECT_EQ(once["after"]["winding_consistent"], c.consistentAfter);
+    EXPECT_EQ(once["after"]["non_orientable_components"], c.nonOrientableAfter);
+    EXPECT_EQ(once["after"]["non_manifold_vertices"], 0);
+    EXPECT_EQ(once["after"]["confused_points_kept_apart"], c.confusedKeptApart);
+    EXPECT_EQ(once["worse"], nlohmann::json::array());
+
+    options.input = options.output;
+    options.output = dir / "twice.off";
+    const nlohmann::json twice = nlohmann::json::parse(Clean(options).out);
+    for (const nlohmann::json& step : twice["steps"]) EXPECT_FALSE(step["acted"]) << step;
+    EXPECT_EQ(ReadBytes(dir / "twice.off"), ReadBytes(dir / "once.off"));
+  }
+}
+
 }  // namespace
 }  // namespace vexcld::tooltest

@@ -139,6 +139,7 @@ TEST_P(FormatsTest, CheckReportsTheSameOpenTetrahedron) {
       {"corrupted_triangles", 0},
       {"non_manifold_vertices", 0},
       {"confused_points", 0},
+      {"confused_points_kept_apart", 0},
       {"max_edge_length", std::sqrt(2.0)},
       {"small_angle_triangles", 0},
       {"small_angle_limit_deg", 1.0},
@@ -188,8 +189,8 @@ TEST(JsonTest, CheckPrintsExactlyItsKeysInOrder) {
       "file", "format", "vertices", "triangles", "free_edges", "free_vertices",
       "non_manifold_edges", "non_referenced_vertices", "connected_zones", "oriented_zones",
       "non_orientable_pairs", "duplicated_triangles", "multi_layer", "corrupted_triangles",
-      "non_manifold_vertices", "confused_points", "max_edge_length", "small_angle_triangles",
-      "small_angle_limit_deg"};
+      "non_manifold_vertices", "confused_points", "confused_points_kept_apart", "max_edge_length",
+      "small_angle_triangles", "small_angle_limit_deg"};
   // The shape's keys and the verdict follow the counts, before the timings.
   const std::vector<std::string> shapeKeys = {
       "watertight", "winding_consistent", "orientable_components", "non_orientable_components",
@@ -232,6 +233,8 @@ TEST(JsonTest, CheckPrintsExactlyItsKeysInOrder) {
   ASSERT_FALSE(steps.empty());
   EXPECT_EQ(steps.front(), "load");
   for (std::size_t k = 4; k + 1 < keys.size(); ++k) {
+    // The points kept apart are read from the confused points' answer: no query of their own.
+    if (keys[k] == "confused_points_kept_apart") continue;
     EXPECT_NE(std::find(steps.begin(), steps.end(), keys[k]), steps.end()) << keys[k];
   }
 }

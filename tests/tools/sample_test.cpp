@@ -58,14 +58,17 @@ TEST(SampleTest, CleanRepairsWhatItsDefaultStepsCover) {
   EXPECT_EQ(ReadBytes(input), before);
 
   const nlohmann::json& after = result["after"];
-  for (const char* key : {"corrupted_triangles", "duplicated_triangles", "confused_points",
-                          "non_referenced_vertices"}) {
+  for (const char* key : {"corrupted_triangles", "duplicated_triangles", "non_referenced_vertices",
+                          "non_manifold_edges", "non_manifold_vertices", "non_orientable_pairs"}) {
     EXPECT_EQ(after[key], 0) << key;
     EXPECT_GT(result["before"][key].get<long long>(), 0) << key;
   }
+  // The confused points left are the copies of the split vertices, kept apart.
+  EXPECT_GT(result["before"]["confused_points"].get<long long>(), 0);
+  EXPECT_EQ(after["confused_points"], after["confused_points_kept_apart"]);
+  EXPECT_EQ(after["winding_consistent"], true);
+  EXPECT_EQ(result["worse"], nlohmann::json::array());
   EXPECT_LT(after["triangles"].get<long long>(), result["before"]["triangles"].get<long long>());
-  // Flipped triangles and small zones stay: those steps run only when asked.
-  EXPECT_GT(after["non_orientable_pairs"].get<long long>(), 0);
 
   // The report after the repairs is the report of the file written.
   const io::MeshData written = io::ReadMesh(output);

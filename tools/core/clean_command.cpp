@@ -2,6 +2,7 @@
 // it then stands, then the compacted mesh written atomically, with a before/after summary.
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -10,9 +11,9 @@
 #include <VexCldMeshCleaner>
 
 #include "atomic_output.h"
+#include "clean_steps.h"
 #include "diagnostics.h"
 #include "mesh_input.h"
-#include "name_list.h"
 
 namespace vexcld::tool {
 
@@ -20,101 +21,63 @@ namespace {
 
 using command::VexCldOperation;
 
-// The step that removes small zones, which --min-zone asks for.
-constexpr const char* kSmallZonesStep = "small-zones";
-
-struct StepOutcome {
-  const VexCldOperation* step = nullptr;
-  long long found = 0;
-  bool acted = false;
-  long long removed = 0;
-  long long merged = 0;   // points merged, for a step whose records merge points
-  double ms = 0.0;
-};
-
-// The steps of the catalogue, in the order `clean` runs them.
-std::vector<const VexCldOperation*> Steps(command::VexCldCatalogue catalogue) {
-  std::vector<const VexCldOperation*> steps;
-  for (const VexCldOperation& operation : catalogue) {
-    if (operation.step != nullptr) steps.push_back(&operation);
+// The diagonal of the bounding box of the vertices triangles use; 0 without triangles.
+double Diagonal(const VexCldToolReport& report) {
+  if (!report.shape || !report.shape->hasBounds) return 0.0;
+  double sum = 0.0;
+  for (int k = 0; k < 3; ++k) {
+    const double d = report.shape->high[k] - report.shape->low[k];
+    sum += d * d;
   }
-  return steps;
+  return std::sqrt(sum);
 }
 
-std::string StepList(const std::vector<const VexCldOperation*>& steps) {
-  std::string names = "default";
-  for (const VexCldOperation* step : steps) names += std::string(", ") + step->step;
-  return names;
+// What stands between the mesh written and a closed surface: the rows of the report that
+// are not 0 on a watertight mesh.
+constexpr const char* kNotClosedKeys[] = {"free_edges", "non_manifold_edges",
+                                          "non_manifold_vertices"};
+
+// The loops that the steps left open.
+long long LoopsLeftOpen(const std::vector<VexCldToolStepOutcome>& steps) {
+  long long loops = 0;
+  for (const VexCldToolStepOutcome& step : steps) {
+    if (step.step->addsTriangles) loops += static_cast<long long>(step.left.size());
+  }
+  return loops;
 }
 
-// The steps to run, in the catalogue's order whatever order the list gives: welding first
-// makes the triangles that collapse onto one vertex corrupted, which the next step removes,
-// and so on.
-std::vector<const VexCldOperation*> SelectSteps(const VexCldToolCleanOptions& options,
-                                                command::VexCldCatalogue catalogue) {
-  const std::vector<const VexCldOperation*> steps = Steps(catalogue);
-  std::vector<bool> selected(steps.size(), false);
-  auto selectDefault = [&] {
-    for (std::size_t s = 0; s < steps.size(); ++s) selected[s] = selected[s] || steps[s]->inDefault;
-  };
-  auto select = [&](const std::string& name) {
-    for (std::size_t s = 0; s < steps.size(); ++s) {
-      if (name == steps[s]->step) {
-        selected[s] = true;
-        return true;
-      }
-    }
-    return false;
-  };
-  if (!options.steps) {
-    selectDefault();
-  } else {
-    const std::vector<std::string> names = SplitNameList(*options.steps);
-    for (const std::string& name : names) {
-      if (name == "default") {
-        selectDefault();
-      } else if (!select(name)) {
-        throw VexCldToolError(kExitUsage, "--steps: unknown step '" + name +
-                                              "' (steps: " + StepList(steps) + ")");
-      }
-    }
-    if (names.empty()) {
-      throw VexCldToolError(kExitUsage, "--steps: no step given (steps: " + StepList(steps) + ")");
-    }
+bool Watertight(const VexCldToolReport& report) { return report.shape && report.shape->watertight; }
+
+// The --watertight verdict as one sentence.
+std::string WatertightVerdict(const VexCldToolReport& after,
+                              const std::vector<VexCldToolStepOutcome>& steps) {
+  if (Watertight(after)) return "The mesh written is watertight.";
+  std::string verdict = "The mesh written is not watertight:";
+  const char* separator = " ";
+  for (const char* key : kNotClosedKeys) {
+    const VexCldToolFinding* finding = after.Find(key);
+    if (finding == nullptr || finding->answer.count == 0) continue;
+    verdict += separator + std::to_string(finding->answer.count) + " " +
+               finding->operation->label;
+    separator = ", ";
   }
-  if (options.minZone) select(kSmallZonesStep);
-  std::vector<const VexCldOperation*> chosen;
-  for (std::size_t s = 0; s < steps.size(); ++s) {
-    if (!selected[s]) continue;
-    if (steps[s]->step == std::string_view(kSmallZonesStep) && !options.minZone) {
-      throw VexCldToolError(kExitUsage, "--steps small-zones needs --min-zone N");
-    }
-    if (steps[s]->angleBelow > 0.0 && !(options.angleDeg < steps[s]->angleBelow)) {
-      char limit[32];
-      std::snprintf(limit, sizeof limit, "%g", steps[s]->angleBelow);
-      throw VexCldToolError(kExitUsage, std::string("--angle: the ") + steps[s]->step +
-                                            " step takes angles below " + limit + " degrees");
-    }
-    chosen.push_back(steps[s]);
+  const long long open = LoopsLeftOpen(steps);
+  if (open != 0) {
+    verdict += std::string(separator) + Quantity(open, "loop", "loops") +
+               " left open (see the fill-holes step)";
   }
-  return chosen;
+  return verdict + ".";
 }
 
-StepOutcome RunStep(const VexCldOperation& step, VexCldIndexedMesh& mesh,
-                    const command::VexCldOperationArguments& arguments,
-                    command::VexCldCatalogue catalogue) {
-  VexCldMeshCleaner cleaner(&mesh);
-  const int liveBefore = mesh.GetLiveTriangleCount();
-  const command::VexCldRepairOutcome repair =
-      command::RunRepairStep(step, cleaner, mesh, arguments, catalogue);
-  StepOutcome outcome;
-  outcome.step = &step;
-  outcome.found = repair.found;
-  outcome.acted = repair.acted;
-  outcome.removed = liveBefore - mesh.GetLiveTriangleCount();
-  // Each record the repair applied merged one point; a repair that did not act merged none.
-  outcome.merged = step.mergesPoints && repair.acted ? repair.found : 0;
-  return outcome;
+nlohmann::ordered_json WatertightToJson(const VexCldToolReport& after,
+                                        const std::vector<VexCldToolStepOutcome>& steps) {
+  nlohmann::ordered_json verdict = {{"reached", Watertight(after)}};
+  for (const char* key : kNotClosedKeys) {
+    const VexCldToolFinding* finding = after.Find(key);
+    verdict[key] = finding != nullptr ? finding->answer.count : 0;
+  }
+  verdict["loops_left_open"] = LoopsLeftOpen(steps);
+  return verdict;
 }
 
 VexCldToolCheckSettings SummarySettings(const VexCldToolCleanOptions& options) {
@@ -157,41 +120,13 @@ io::MeshData AsReadBack(const io::MeshData& result, io::Format format, unsigned 
   return back;
 }
 
-// The JSON keys of the rows of first whose finding in second differs as differs(was, now) says.
-template <typename Differs>
-std::vector<std::string> KeysWhere(const VexCldToolReport& first, const VexCldToolReport& second,
-                                   Differs differs) {
-  std::vector<std::string> keys;
-  for (const VexCldToolFinding& was : first.findings) {
-    const VexCldToolFinding* now = second.Find(was.operation->key);
-    if (now != nullptr && differs(was, *now)) keys.push_back(was.operation->key);
-  }
-  return keys;
-}
-
-// The defect classes whose count rose from before to after.
-std::vector<std::string> WorseClasses(const VexCldToolReport& before,
-                                      const VexCldToolReport& after) {
-  return KeysWhere(before, after, [](const VexCldToolFinding& was, const VexCldToolFinding& now) {
-    return was.operation->defect && now.answer.count > was.answer.count;
-  });
-}
-
-// The rows whose figure differs between two reports of one mesh.
-std::vector<std::string> ChangedRows(const VexCldToolReport& exact,
-                                     const VexCldToolReport& written) {
-  return KeysWhere(exact, written, [](const VexCldToolFinding& was, const VexCldToolFinding& now) {
-    return now.answer.count != was.answer.count || now.answer.extra != was.answer.extra;
-  });
-}
-
 // The warnings of writing the mesh: a step whose work lives in shared vertices, written to a
 // format that stores none (STL, three points a triangle), is undone by the weld of the next
 // load.
-std::vector<std::string> WriteWarnings(const std::vector<StepOutcome>& steps, io::Format format) {
+std::vector<std::string> WriteWarnings(const std::vector<VexCldToolStepOutcome>& steps, io::Format format) {
   std::vector<std::string> warnings;
   if (format != io::Format::Stl) return warnings;
-  for (const StepOutcome& step : steps) {
+  for (const VexCldToolStepOutcome& step : steps) {
     if (!step.step->undoneBySoup || !step.acted) continue;
     warnings.push_back(std::string("STL stores no shared vertices: the next load welds the "
                                    "copies that step ") +
@@ -204,19 +139,44 @@ bool Listed(const std::vector<std::string>& keys, const char* key) {
   return std::find(keys.begin(), keys.end(), key) != keys.end();
 }
 
-void PrintSummary(const VexCldToolCleanOptions& options, const std::vector<StepOutcome>& steps,
+void PrintSummary(const VexCldToolCleanOptions& options, const std::vector<VexCldToolStepOutcome>& steps,
                   const VexCldToolReport& before, const VexCldToolReport& after,
                   const WrittenForm& form, const std::vector<std::string>& worse,
                   std::FILE* out) {
   std::fprintf(out, "%s -> %s\n\n", options.input.c_str(), options.output.c_str());
   std::fprintf(out, "  %-20s %9s %9s %12s\n", "step", "found", "removed", "time");
-  for (const StepOutcome& step : steps) {
+  for (const VexCldToolStepOutcome& step : steps) {
     std::fprintf(out, "  %-20s %9lld %9lld %9.1f ms", step.step->step, step.found, step.removed,
                  step.ms);
+    if (step.step->addsTriangles) {
+      std::fprintf(out, "  added %s", Quantity(step.added, "triangle", "triangles").c_str());
+      if (!step.left.empty()) {
+        std::fprintf(out, ", left %zu open", step.left.size());
+      }
+    }
     if (step.step->mergesPoints) {
       std::fprintf(out, "  merged %s", Quantity(step.merged, "point", "points").c_str());
+      if (step.keptApart != 0) {
+        std::fprintf(out, ", kept %lld apart (joined, they would make a non-manifold vertex)",
+                     step.keptApart);
+      }
     }
     std::fprintf(out, "\n");
+  }
+  // What each step could not mend, once per reason.
+  for (const VexCldToolStepOutcome& step : steps) {
+    for (std::size_t i = 0; i < step.left.size(); ++i) {
+      long long same = 0;
+      bool first = true;
+      for (std::size_t j = 0; j < step.left.size(); ++j) {
+        if (std::string_view(step.left[j].reason) != step.left[i].reason) continue;
+        first = first && j >= i;
+        ++same;
+      }
+      if (!first) continue;
+      PrintParagraph(out, std::string("  ") + step.step->step + ": " + std::to_string(same) +
+                              " left: " + step.left[i].reason + " (--json lists their points)");
+    }
   }
   std::fprintf(out, "\n  %-26s %12s %12s\n", "", "before", "after");
   std::fprintf(out, "  %-26s %12lld %12lld\n", "vertices", before.vertices, after.vertices);
@@ -258,35 +218,18 @@ void PrintSummary(const VexCldToolCleanOptions& options, const std::vector<StepO
     }
     PrintParagraph(out, joined + ".");
   }
+  if (options.watertight) {
+    std::fprintf(out, "\n");
+    PrintParagraph(out, WatertightVerdict(after, steps));
+  }
   std::fprintf(out, "\nwrote %s\n", options.output.c_str());
 }
 
 }  // namespace
 
-std::string CleanStepNames(command::VexCldCatalogue catalogue) {
-  std::string names = "default";
-  for (const VexCldOperation& operation : catalogue) {
-    if (operation.step != nullptr) names += std::string(", ") + operation.step;
-  }
-  return names;
-}
-
-std::string CleanStepsHelp(command::VexCldCatalogue catalogue) {
-  // Laid out as the help's option list: the name indented by two, the text from column 30.
-  constexpr std::size_t kTextColumn = 30;
-  std::string help = "Steps, always in this order (* in the default steps):";
-  for (const VexCldOperation& operation : catalogue) {
-    if (operation.step == nullptr) continue;
-    std::string entry = std::string("  ") + operation.step + (operation.inDefault ? "*" : "");
-    entry.resize(std::max(kTextColumn, entry.size() + 1), ' ');
-    help += "\n" + entry + (operation.stepMeaning != nullptr ? operation.stepMeaning : "");
-  }
-  return help;
-}
-
 int RunClean(const VexCldToolCleanOptions& options, command::VexCldCatalogue catalogue,
              std::FILE* out) {
-  const std::vector<const VexCldOperation*> selected = SelectSteps(options, catalogue);
+  const std::vector<const VexCldOperation*> selected = SelectCleanSteps(options, catalogue);
   CheckOutputTarget(options.input, options.output, options.force);
   const io::Format outputFormat = io::FormatFromPath(options.output);
 
@@ -301,17 +244,11 @@ int RunClean(const VexCldToolCleanOptions& options, command::VexCldCatalogue cat
   const VexCldToolCheckSettings settings = SummarySettings(options);
   RunDiagnostics(*mesh, settings, catalogue, progress, before);
 
-  command::VexCldOperationArguments arguments;
-  arguments.angleDeg = options.angleDeg;
-  arguments.minZone = options.minZone.value_or(0);
-  std::vector<StepOutcome> steps;
+  const command::VexCldOperationArguments arguments =
+      CleanArguments(options, selected, Diagonal(before));
   progress.StartPhase(static_cast<int>(selected.size()) + 2);  // the steps, write, build
-  for (const VexCldOperation* step : selected) {
-    const auto start = std::chrono::steady_clock::now();
-    VexCldToolProgressStep shown(progress, step->step);
-    steps.push_back(RunStep(*step, *mesh, arguments, catalogue));
-    steps.back().ms = ElapsedMs(start);
-  }
+  const std::vector<VexCldToolStepOutcome> steps =
+      RunCleanSteps(*mesh, selected, arguments, progress, catalogue);
 
   VexCldToolReport after;
   after.file = options.output;
@@ -366,18 +303,9 @@ int RunClean(const VexCldToolCleanOptions& options, command::VexCldCatalogue cat
     nlohmann::ordered_json json;
     json["before"] = ReportToJson(before);
     json["after"] = ReportToJson(after);
-    nlohmann::ordered_json list = nlohmann::ordered_json::array();
-    for (const StepOutcome& step : steps) {
-      nlohmann::ordered_json entry = {{"step", step.step->step},
-                                      {"found", step.found},
-                                      {"acted", step.acted},
-                                      {"triangles_removed", step.removed}};
-      if (step.step->mergesPoints) entry["points_merged"] = step.merged;
-      entry["time_ms"] = step.ms;
-      list.push_back(entry);
-    }
-    json["steps"] = list;
+    json["steps"] = StepsToJson(steps);
     json["worse"] = worse;
+    if (options.watertight) json["watertight"] = WatertightToJson(after, steps);
     if (form.rounds) {
       json["rounding"] = {{"joined_points", form.joinedPoints}, {"changed", form.changedKeys}};
     }

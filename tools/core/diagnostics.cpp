@@ -111,11 +111,14 @@ void ReturnFreedScratch() {
 #endif
 }
 
-// Runs one query; its array is released on every path.
-command::VexCldQueryAnswer Measure(VexCldMeshCleaner& cleaner, const VexCldOperation& operation,
+// Runs one query, and its refinement on the array; the array is released on every path.
+command::VexCldQueryAnswer Measure(VexCldMeshCleaner& cleaner, VexCldIndexedMesh& mesh,
+                                   const VexCldOperation& operation,
                                    const command::VexCldOperationArguments& arguments) {
   VexCldToolResultArray array;
-  return operation.query(cleaner, array.ids, arguments);
+  command::VexCldQueryAnswer answer = operation.query(cleaner, array.ids, arguments);
+  if (operation.refine != nullptr) operation.refine(mesh, array.ids, answer);
+  return answer;
 }
 
 }  // namespace
@@ -173,7 +176,9 @@ void RunDiagnostics(VexCldIndexedMesh& mesh, const VexCldToolCheckSettings& sett
   const VexCldOperation* analysis = command::FindShapeAnalysis(catalogue);
   for (const VexCldOperation& operation : catalogue) {
     const bool figure = operation.figure != nullptr && analysis != nullptr;
-    if (operation.key == nullptr || (operation.query == nullptr && !figure)) continue;
+    const bool apart = operation.apartOf != nullptr &&
+                       command::FindByKey(operation.apartOf, catalogue) != nullptr;
+    if (operation.key == nullptr || (operation.query == nullptr && !figure && !apart)) continue;
     if (!command::RunsWith(operation, report.arguments)) continue;
     report.findings.push_back({&operation, {}, 0.0});
   }
@@ -195,6 +200,17 @@ void RunDiagnostics(VexCldIndexedMesh& mesh, const VexCldToolCheckSettings& sett
   std::vector<std::exception_ptr> errors(report.findings.size() + 1);
   command::VexCldShape shape;
   double shapeMs = 0.0;
+  // A row that settles watertightness spares the shape its own query, when both take every
+  // valid triangle.
+  VexCldToolFinding* settles = nullptr;
+  for (VexCldToolFinding& finding : report.findings) {
+    if (finding.operation->settlesWatertight && finding.operation->query != nullptr &&
+        report.arguments.activeOnly == 0) {
+      settles = &finding;
+    }
+  }
+  command::VexCldOperationArguments shapeArguments = report.arguments;
+  shapeArguments.shapeAsksVertices = settles == nullptr;
   auto work = [&](std::size_t) {
     VexCldMeshCleaner cleaner(&mesh);
     Scheduled task{};
@@ -203,7 +219,7 @@ void RunDiagnostics(VexCldIndexedMesh& mesh, const VexCldToolCheckSettings& sett
       if (task.row == kShapeTask) {
         try {
           VexCldToolProgressStep step(progress, kShapeTiming);
-          shape = analysis->shape(cleaner, mesh, report.arguments);
+          shape = analysis->shape(cleaner, mesh, shapeArguments);
         } catch (...) {
           errors.back() = std::current_exception();
         }
@@ -212,7 +228,7 @@ void RunDiagnostics(VexCldIndexedMesh& mesh, const VexCldToolCheckSettings& sett
         VexCldToolFinding& finding = report.findings[task.row];
         try {
           VexCldToolProgressStep step(progress, finding.operation->key);
-          finding.answer = Measure(cleaner, *finding.operation, report.arguments);
+          finding.answer = Measure(cleaner, mesh, *finding.operation, report.arguments);
         } catch (...) {
           errors[task.row] = std::current_exception();
         }
@@ -230,12 +246,18 @@ void RunDiagnostics(VexCldIndexedMesh& mesh, const VexCldToolCheckSettings& sett
   for (const std::exception_ptr& error : errors) {
     if (error) std::rethrow_exception(error);
   }
+  if (settles != nullptr) shape.watertight = shape.watertight && settles->answer.count == 0;
   for (VexCldToolFinding& finding : report.findings) {
     if (finding.operation->query != nullptr) {
       report.timings.emplace_back(finding.operation->key, finding.ms);
-    } else {
+    } else if (finding.operation->figure != nullptr) {
       finding.answer.count = finding.operation->figure(shape);
     }
+  }
+  for (VexCldToolFinding& finding : report.findings) {
+    if (finding.operation->apartOf == nullptr) continue;
+    const VexCldToolFinding* whole = report.Find(finding.operation->apartOf);
+    finding.answer.count = whole != nullptr ? whole->answer.apart : 0;
   }
   if (analysis != nullptr) {
     report.shape = shape;
@@ -243,9 +265,13 @@ void RunDiagnostics(VexCldIndexedMesh& mesh, const VexCldToolCheckSettings& sett
   }
 }
 
+long long DefectCount(const VexCldToolFinding& finding) {
+  return finding.operation->defect ? finding.answer.count - finding.answer.apart : 0;
+}
+
 bool HasDefects(const VexCldToolReport& report, const std::vector<std::string>& keys) {
   for (const VexCldToolFinding& finding : report.findings) {
-    if (!finding.operation->defect || finding.answer.count == 0) continue;
+    if (DefectCount(finding) == 0) continue;
     if (keys.empty() || std::find(keys.begin(), keys.end(), finding.operation->key) != keys.end()) {
       return true;
     }

@@ -84,6 +84,10 @@ std::string Quantity(long long count, const char* singular, const char* plural);
 // "(x, y, z) to (x, y, z)" ("none" without triangles), the volume ("-" unless watertight).
 std::string ShapeFigure(const VexCldToolFinding& finding, const command::VexCldShape& shape);
 
+// The count of a finding that is a defect: none for a row that is no defect class, and of a
+// class's count, not the elements it keeps apart (answer.apart).
+long long DefectCount(const VexCldToolFinding& finding);
+
 // Whether the report holds a defect (zones and the longest edge are not defects); with keys,
 // a defect of one of the classes of those JSON keys.
 bool HasDefects(const VexCldToolReport& report, const std::vector<std::string>& keys = {});

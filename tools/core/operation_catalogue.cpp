@@ -3,13 +3,21 @@
 // count its repair takes back.
 #include "operation_catalogue.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
+#include <vector>
+
+#include <VexCldCommon/tolerance_weld.h>
+#include <VexCldIndexedMesh.h>
 
 #include "VexCldRepair/degenerate_removal.h"
+#include "VexCldRepair/hole_filling.h"
+#include "VexCldRepair/manifold_weld.h"
 #include "VexCldRepair/non_manifold_edge_resolution.h"
-#include "mesh_shape.h"
 #include "VexCldRepair/non_manifold_vertex_split.h"
 #include "VexCldRepair/orientation.h"
+#include "mesh_shape.h"
 
 namespace vexcld::command {
 
@@ -79,6 +87,13 @@ VexCldQueryAnswer NonManifoldVertices(C& c, int*& a, const Args& x) {
 VexCldQueryAnswer ConfusedPoints(C& c, int*& a, const Args& x) {
   return Records(c.GetConfusedPoints(a, x.activeOnly), 2);
 }
+// The confused points whose join would make a non-manifold vertex: a weld keeps them apart.
+void ConfusedPointsKeptApart(VexCldMeshCleaner::T_Mesh& mesh, const int* pairs,
+                             VexCldQueryAnswer& answer) {
+  if (answer.count == 0) return;
+  answer.apart = static_cast<long long>(
+      repair::GetManifoldWeld(mesh, pairs, static_cast<int>(answer.count)).keptApart.size());
+}
 VexCldQueryAnswer MaxEdgeLength(C& c, int*&, const Args& x) {
   VexCldQueryAnswer answer;
   answer.length = c.GetMaxEdgeLength(x.activeOnly);
@@ -121,7 +136,121 @@ unsigned char FixDuplicated(C& c, int n, int*& a) { return c.FixDuplicatedTriang
 unsigned char FixMultiLayer(C& c, int n, int*& a) { return c.FixMultiLayerTriangles(n, a); }
 unsigned char FixNonOrientable(C& c, int n, int*& a) { return c.FixNonOrientableTriangles(n, a); }
 unsigned char FixConfused(C& c, int n, int*& a) { return c.FixConfusedPoints(n, a); }
+
+// Records (duplicate, kept) of the used vertices within `tolerance` of an earlier cluster's
+// representative, by increasing duplicate id: the weld within a distance over the vertices
+// valid triangles use, in id order.
+std::vector<int> PointsWithin(VexCldMeshCleaner::T_Mesh& mesh, double tolerance,
+                              unsigned int jobs) {
+  const std::vector<bool> used = UsedVertices(mesh);
+  const int vertexCount = static_cast<int>(used.size()) - 1;
+  std::vector<int> ids;
+  std::vector<double> xyz;
+  for (int v = 1; v <= vertexCount; ++v) {
+    if (!used[static_cast<std::size_t>(v)]) continue;
+    double point[3];
+    mesh.GetVertexCoordinates(v, point);
+    ids.push_back(v);
+    xyz.insert(xyz.end(), point, point + 3);
+  }
+  const std::unique_ptr<std::uint32_t[]> representative =
+      common::WeldPointsWithin(xyz.data(), ids.size(), tolerance, jobs);
+  std::vector<int> records;
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    if (representative[i] == i) continue;
+    records.push_back(ids[i]);
+    records.push_back(ids[representative[i]]);
+  }
+  return records;
+}
+
+// The weld: every confused point (with a tolerance, every used vertex within it of an earlier
+// one's representative) onto its kept vertex, or, when fans are to stay apart, only those
+// whose joined vertex stays one fan.
+VexCldRepairOutcome Weld(C& cleaner, VexCldMeshCleaner::T_Mesh& mesh, const Args& x) {
+  VexCldRepairOutcome outcome;
+  int* pairs = nullptr;
+  std::unique_ptr<int[]> owner;
+  std::vector<int> within;
+  int count = 0;
+  if (x.weldTolerance > 0.0) {
+    within = PointsWithin(mesh, x.weldTolerance, x.jobs);
+    pairs = within.data();
+    count = static_cast<int>(within.size() / 2);
+  } else {
+    count = cleaner.GetConfusedPoints(pairs, x.activeOnly);
+    owner.reset(pairs);
+  }
+  outcome.found = count;
+  if (count == 0) return outcome;
+  if (!x.weldKeepsFansApart) {
+    outcome.acted = cleaner.FixConfusedPoints(count, pairs) != 0;
+    outcome.merged = outcome.acted ? count : 0;
+    return outcome;
+  }
+  repair::VexCldManifoldWeld plan = repair::GetManifoldWeld(mesh, pairs, count);
+  outcome.keptApart = static_cast<long long>(plan.keptApart.size());
+  const int joins = static_cast<int>(plan.joins.size() / 2);
+  if (joins > 0) {
+    int* array = plan.joins.data();
+    outcome.acted = cleaner.FixConfusedPoints(joins, array) != 0;
+    outcome.merged = outcome.acted ? joins : 0;
+  }
+  return outcome;
+}
 unsigned char CollapseSmall(C& c, int n, int*& a) { return c.CollapseSmallAngles(n, a); }
+
+// Why a hole stayed open, in the summary's words.
+const char* LeftOpenReason(repair::VexCldHoleLeftReason reason) {
+  switch (reason) {
+    case repair::VexCldHoleLeftReason::kOpenChain:
+      return "its rim does not close into a loop (the windings turn at a vertex)";
+    case repair::VexCldHoleLeftReason::kTooFewEdges: return "a loop of two edges";
+    case repair::VexCldHoleLeftReason::kTooManyEdges: return "more edges than --max-hole-edges";
+    case repair::VexCldHoleLeftReason::kNoTriangulation:
+      return "every patch would repeat an edge or a triangle of the mesh";
+  }
+  return "left open";
+}
+
+VexCldStepLeft LeftAt(VexCldMeshCleaner::T_Mesh& mesh, const char* reason,
+                      const std::vector<int>& vertices) {
+  VexCldStepLeft left{reason, {}};
+  for (const int v : vertices) {
+    std::array<double, 3> point{};
+    mesh.GetVertexCoordinates(v, point.data());
+    left.points.push_back(point);
+  }
+  return left;
+}
+
+// Fills the boundary loops of up to maxHoleEdges edges. A rim whose windings turn at a vertex
+// closes into no loop: the mesh is oriented first then, as the orient step would (a patch is
+// wound with its rim, so the rim must wind one way). A host that cannot add triangles (any
+// other than the indexed mesh) has its loops found and left.
+VexCldRepairOutcome FillHoles(C&, VexCldMeshCleaner::T_Mesh& mesh, const Args& x) {
+  VexCldRepairOutcome outcome;
+  auto* indexed = dynamic_cast<VexCldIndexedMesh*>(&mesh);
+  if (indexed != nullptr && !repair::GetBoundaryLoops(mesh).openChains.empty()) {
+    repair::FixOrientation(mesh);
+  }
+  if (indexed == nullptr) {
+    const repair::VexCldBoundaryLoops loops = repair::GetBoundaryLoops(mesh);
+    outcome.found = static_cast<long long>(loops.loops.size());
+    for (const repair::VexCldBoundaryLoop& loop : loops.loops) {
+      outcome.left.push_back(LeftAt(mesh, "the host mesh cannot add triangles", loop.vertices));
+    }
+    return outcome;
+  }
+  const repair::VexCldHoleFillingReport report = repair::FixHoles(*indexed, x.maxHoleEdges);
+  if (x.refineHoles) repair::RefineHolePatches(*indexed, report);
+  outcome.found = report.loopsFound;
+  outcome.acted = report.loopsFilled > 0;
+  for (const repair::VexCldOpenHole& hole : report.leftOpen) {
+    outcome.left.push_back(LeftAt(mesh, LeftOpenReason(hole.reason), hole.vertices));
+  }
+  return outcome;
+}
 
 // Removes every connected zone of fewer than minZone triangles.
 VexCldRepairOutcome RemoveSmallZones(C& cleaner, VexCldMeshCleaner::T_Mesh& mesh, const Args& x) {
@@ -192,7 +321,8 @@ const VexCldOperation kCatalogue[] = {
     {.name = "GetFreeEdges", .query = FreeEdges, .layout = kMeshPairs,
      .key = "free_edges", .label = "free edges",
      .meaning = "edges used by one triangle only: holes, cracks, open borders",
-     .hint = "cracks between coincident points close with `vexcld clean` (weld); holes need filling",
+     .hint = "cracks close with `vexcld clean` (weld; `--weld-tolerance D` for points a little "
+             "apart); `vexcld clean --watertight` fills holes (step fill-holes)",
      .defect = true,
      .markRank = 10, .markBy = VexCldMarkBy::kEdges, .markName = "free edge",
      .markMeaning = "has an edge used by no other triangle", .colour = {40, 170, 60}},
@@ -202,7 +332,8 @@ const VexCldOperation kCatalogue[] = {
     {.name = "GetNonManifoldEdges", .query = NonManifoldEdges, .layout = kMeshPairs,
      .key = "non_manifold_edges", .label = "non-manifold edges",
      .meaning = "edges shared by three or more triangles",
-     .hint = "`vexcld clean` removes duplicated and stacked triangles; fins need removing by hand",
+     .hint = "`vexcld clean` removes duplicated and stacked triangles and detaches the "
+             "triangles beyond a pair (step split-non-manifold)",
      .defect = true,
      .markRank = 4, .markBy = VexCldMarkBy::kEdges, .markName = "non-manifold edge",
      .markMeaning = "has an edge shared by three or more triangles", .colour = {255, 140, 0}},
@@ -222,7 +353,7 @@ const VexCldOperation kCatalogue[] = {
      .layout = {.ints = 3, .idFields = 0b110, .risingWithin = true},
      .key = "non_orientable_pairs", .label = "non-orientable pairs",
      .meaning = "neighbours that run their shared edge the same way (a flipped triangle)",
-     .hint = "`vexcld clean --steps default,orient` flips them into one winding; a one-sided "
+     .hint = "`vexcld clean` flips them into one winding (step orient); a one-sided "
              "surface (a Moebius strip) keeps some",
      .defect = true,
      .markRank = 5, .markBy = VexCldMarkBy::kTriangleIds, .markName = "non-orientable",
@@ -251,19 +382,28 @@ const VexCldOperation kCatalogue[] = {
      .layout = {.ids = VexCldIdKind::kVertex, .risingAcross = true},
      .key = "non_manifold_vertices", .label = "non-manifold vertices",
      .meaning = "vertices where separate fans of triangles meet",
-     .hint = "remove the stray part (`vexcld clean --min-zone N`) or split the vertex",
-     .defect = true,
+     .hint = "`vexcld clean` gives each fan its own copy of the vertex (step "
+             "split-non-manifold)",
+     .defect = true, .settlesWatertight = true,
      .markRank = 6, .markBy = VexCldMarkBy::kVertices, .markName = "non-manifold vertex",
      .markMeaning = "uses a vertex where separate fans meet", .colour = {140, 90, 40}},
     {.name = "GetConfusedPoints", .query = ConfusedPoints,
      .layout = {.ints = 2, .idFields = 0b11, .ids = VexCldIdKind::kVertex, .risingAcross = true,
                 .distinctWithin = true},
+     .refine = ConfusedPointsKeptApart,
      .key = "confused_points", .label = "confused points",
-     .meaning = "distinct vertices at exactly the position of another",
-     .hint = "`vexcld clean` merges each onto the first (step weld)", .defect = true,
+     .meaning = "distinct vertices at exactly the position of another; those kept apart are no "
+                "defect",
+     .hint = "`vexcld clean` merges each onto the first (step weld), except those kept apart",
+     .defect = true,
      .scratchBytesPerTriangle = 30,
      .markRank = 7, .markBy = VexCldMarkBy::kVertices, .markName = "confused point",
      .markMeaning = "uses a vertex at the position of another", .colour = {0, 200, 220}},
+    {.name = "confused_points_kept_apart", .key = "confused_points_kept_apart",
+     .label = "points kept apart",
+     .meaning = "confused points whose join would make a non-manifold vertex (the copies of a "
+                "split vertex): a weld leaves them apart",
+     .apartOf = "confused_points"},
     {.name = "GetMaxEdgeLength", .query = MaxEdgeLength,
      .layout = {.array = false, .ints = 0, .idFields = 0, .ids = VexCldIdKind::kNone},
      .key = "max_edge_length", .label = "longest edge", .meaning = "length of the longest edge",
@@ -326,8 +466,10 @@ const VexCldOperation kCatalogue[] = {
     // ---- Repairs, in the order `clean` runs them: welding first makes the triangles that
     // collapse onto one vertex corrupted, which the next step removes, and so on ----
     {.name = "FixConfusedPoints", .fix = FixConfused, .answers = "GetConfusedPoints",
-     .step = "weld", .stepMeaning = "merge confused points", .inDefault = true,
-     .mergesPoints = true},
+     .step = "weld",
+     .stepMeaning = "merge confused points; when split-non-manifold runs too, only those whose "
+                    "joined vertex stays one fan",
+     .inDefault = true, .mergesPoints = true, .run = Weld},
     {.name = "FixCorruptedTriangles", .fix = FixCorrupted, .answers = "GetCorruptedTriangles",
      .step = "corrupted", .stepMeaning = "remove triangles that name a vertex twice",
      .inDefault = true},
@@ -350,11 +492,18 @@ const VexCldOperation kCatalogue[] = {
      .stepMeaning = "detach the triangles beyond a pair on each non-manifold edge, then give "
                     "each fan of a non-manifold vertex its own copy of it; removes none (the "
                     "copies share their point, so check counts them as confused points)",
-     .run = SplitNonManifold, .undoneBySoup = true},
+     .inDefault = true, .run = SplitNonManifold, .undoneBySoup = true, .makesFanCopies = true},
+    {.name = "FixHoles", .answers = "GetFreeEdges", .step = "fill-holes",
+     .stepMeaning = "close each boundary loop of up to --max-hole-edges edges with a patch "
+                    "wound with its rim (smallest largest angle, then area), never repeating "
+                    "an edge or a triangle; a loop that cannot be closed so is left and named "
+                    "(a rim that winds both ways is oriented first); "
+                    "--refine-holes splits the patches to the density of their rims",
+     .run = FillHoles, .addsTriangles = true},
     {.name = "FixOrientation", .answers = "GetNonOrientableTriangles", .step = "orient",
      .stepMeaning = "flip triangles so that each component winds one way, closed ones facing "
                     "outward; removes none",
-     .run = Orient},
+     .inDefault = true, .run = Orient},
     {.name = "FixNonOrientableTriangles", .fix = FixNonOrientable,
      .answers = "GetNonOrientableTriangles", .step = "non-orientable",
      .stepMeaning = "remove both triangles of each flipped pair"},
@@ -418,6 +567,8 @@ VexCldRepairOutcome RunRepairStep(const VexCldOperation& repair, VexCldMeshClean
   if (answer.handOn > 0) {
     outcome.acted = repair.fix(cleaner, static_cast<int>(answer.handOn), array) != 0;
   }
+  // Each record applied merged one point.
+  if (repair.mergesPoints && outcome.acted) outcome.merged = answer.handOn;
   return outcome;
 }
 

@@ -183,7 +183,7 @@ void PrintReport(const VexCldToolReport& report, std::FILE* out) {
         meaning += " (" + Quantity(finding.answer.extra, "triangle", "triangles") + " per layer)";
       }
       PrintWrapped(out, Lead(figure, operation.label), meaning);
-      if (count != 0 && operation.hint != nullptr) {
+      if (DefectCount(finding) != 0 && operation.hint != nullptr) {
         PrintWrapped(out, Lead("", ""), std::string("repair: ") + operation.hint);
       }
     }
@@ -200,7 +200,7 @@ void PrintReport(const VexCldToolReport& report, std::FILE* out) {
     } else {
       PrintWrapped(out, Lead("", operation.label), figure);
     }
-    if (operation.defect && finding.answer.count != 0 && operation.hint != nullptr) {
+    if (DefectCount(finding) != 0 && operation.hint != nullptr) {
       PrintWrapped(out, Lead("", ""), std::string("repair: ") + operation.hint);
     }
   }

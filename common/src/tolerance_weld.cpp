@@ -1,0 +1,325 @@
+// The weld of a point array within a distance. One pass in index order decides which points
+// are representatives, filing each in a hash table of grid cells; a second pass, on several
+// threads, finds for every other point the nearest representative before it, reading the
+// finished table. The second pass only reads what the first wrote, so the answer does not
+// depend on the number of threads.
+//
+// The grid: along each axis a non-decreasing map from a coordinate to a cell number. Any
+// point within reach of p then lies in the cells numbered from that of (p - reach) to that
+// of (p + reach) on every axis, whatever the rounding of the map, as long as the reach bounds
+// the distance test from above. That is the whole correctness argument; the cell edge only
+// decides how many cells a look-up visits.
+#include "VexCldCommon/tolerance_weld.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+#include <vector>
+
+#include "VexCldCommon/equal_points.h"
+#include "VexCldCommon/point_weld.h"
+#include "VexCldCommon/threads.h"
+
+namespace vexcld::common {
+
+namespace {
+
+// Points per thread below which another thread costs more than it saves.
+constexpr std::size_t kMinPointsPerThread = 1 << 15;
+constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
+constexpr double kMax = std::numeric_limits<double>::max();
+
+bool IsFinite(const double p[3]) {
+  return std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]);
+}
+
+// Cell numbers along one axis, cells of edge `edge`: floor(x / edge) up to 2^52 cells from
+// the origin, where that quotient stops telling neighbouring doubles apart; beyond, one cell
+// per double, numbered on from there by the double's bits. Non-decreasing in x, and within
+// 2^63 for every finite x.
+class VexCldAxisCells {
+ public:
+  explicit VexCldAxisCells(double edge) : _edge(edge), _far(std::ldexp(edge, 52)) {
+    if (std::isfinite(_far)) {
+      _farBits = std::bit_cast<std::uint64_t>(_far);
+      _lastNear = static_cast<std::int64_t>(std::floor(std::nextafter(_far, 0.0) / _edge));
+    }
+  }
+
+  // x finite.
+  std::int64_t operator()(double x) const {
+    const double size = std::fabs(x);
+    if (size < _far) {
+      // floor of a quotient below 2^52 in size, without a call.
+      const double q = x / _edge;
+      const auto t = static_cast<std::int64_t>(q);
+      return t - (static_cast<double>(t) > q);
+    }
+    const std::int64_t beyond =
+        _lastNear + 1 + static_cast<std::int64_t>(std::bit_cast<std::uint64_t>(size) - _farBits);
+    return x < 0.0 ? -beyond : beyond;
+  }
+
+ private:
+  double _edge;
+  double _far;  // infinite when no finite double lies beyond
+  std::uint64_t _farBits = 0;
+  std::int64_t _lastNear = 0;
+};
+
+std::uint64_t CellHash(std::int64_t x, std::int64_t y, std::int64_t z) {
+  std::uint64_t h = static_cast<std::uint64_t>(x) * 0x9E3779B97F4A7C15ull;
+  h ^= detail::Rotate(static_cast<std::uint64_t>(y) * 0xC2B2AE3D27D4EB4Full, 21);
+  h ^= detail::Rotate(static_cast<std::uint64_t>(z) * 0x165667B19E3779F9ull, 42);
+  h ^= h >> 29;
+  h *= 0xBF58476D1CE4E5B9ull;
+  h ^= h >> 32;
+  return h | 1u;  // 0 marks an empty slot
+}
+
+// The representatives of each cell, as a chain through `next` from the cell's newest one.
+// Cells are told apart by their 64-bit hash only: two cells of one hash share a chain, which
+// merely adds candidates to a look-up, each checked by the distance test anyway.
+class VexCldCellTable {
+ public:
+  explicit VexCldCellTable(std::uint32_t* next) : _next(next) { Resize(kMinSlots); }
+
+  // The newest representative of the cell of hash `hash`, kNone when there is none.
+  std::uint32_t Head(std::uint64_t hash) const {
+    for (std::size_t slot = hash >> _shift;; slot = (slot + 1) & _mask) {
+      const Slot& s = _slots[slot];
+      if (s.hash == hash) return s.head;
+      if (s.hash == 0) return kNone;
+    }
+  }
+
+  std::uint32_t Next(std::uint32_t representative) const { return _next[representative]; }
+
+  void Prefetch(std::uint64_t hash) const {
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_prefetch(&_slots[hash >> _shift]);
+#else
+    (void)hash;
+#endif
+  }
+
+  void Add(std::uint64_t hash, std::uint32_t representative) {
+    std::size_t slot = hash >> _shift;
+    while (_slots[slot].hash != 0 && _slots[slot].hash != hash) slot = (slot + 1) & _mask;
+    Slot& s = _slots[slot];
+    if (s.hash == hash) {
+      _next[representative] = s.head;
+      s.head = representative;
+      return;
+    }
+    _next[representative] = kNone;
+    s = Slot{hash, representative};
+    if (2 * ++_filled > _slots.size()) Grow();
+  }
+
+ private:
+  static constexpr std::size_t kMinSlots = 1024;
+  struct Slot {
+    std::uint64_t hash;
+    std::uint32_t head;
+  };
+
+  void Resize(std::size_t slots) {
+    _slots.assign(slots, Slot{0, kNone});
+    _mask = slots - 1;
+    _shift = 64 - std::countr_zero(slots);
+  }
+
+  void Grow() {
+    std::vector<Slot> old;
+    old.swap(_slots);
+    Resize(2 * old.size());
+    for (const Slot& s : old) {
+      if (s.hash == 0) continue;
+      std::size_t slot = s.hash >> _shift;
+      while (_slots[slot].hash != 0) slot = (slot + 1) & _mask;
+      _slots[slot] = s;
+    }
+  }
+
+  std::uint32_t* _next;
+  std::vector<Slot> _slots;
+  std::size_t _filled = 0;
+  std::size_t _mask = 0;
+  int _shift = 64;
+};
+
+// The distance test and the measure "nearest" compares.
+class VexCldReach {
+ public:
+  explicit VexCldReach(double eps) {
+    int exponent = 0;
+    std::frexp(eps, &exponent);
+    _scale = std::ldexp(1.0, std::clamp(-exponent, -1000, 1000));
+    const double scaled = eps * _scale;
+    _limit = scaled * scaled;
+    // Above every coordinate difference that passes the test, whatever its rounding.
+    _bound = std::nextafter(eps * (1.0 + 0x1p-40), std::numeric_limits<double>::infinity());
+  }
+
+  double Gap(const double a[3], const double b[3]) const {
+    const double dx = (b[0] - a[0]) * _scale;
+    const double dy = (b[1] - a[1]) * _scale;
+    const double dz = (b[2] - a[2]) * _scale;
+    return dx * dx + dy * dy + dz * dz;
+  }
+
+  bool Within(double gap) const { return gap <= _limit; }
+
+  // Within 0.45 eps: every other representative is then more than 0.55 eps away.
+  bool Close(double gap) const { return gap <= 0.2025 * _limit; }
+
+  // The least and greatest coordinate a point passing the test with coordinate x can have.
+  double Low(double x) const {
+    return std::max(std::nextafter(x - _bound, -std::numeric_limits<double>::infinity()), -kMax);
+  }
+  double High(double x) const {
+    return std::min(std::nextafter(x + _bound, std::numeric_limits<double>::infinity()), kMax);
+  }
+
+ private:
+  double _scale;
+  double _limit;
+  double _bound;
+};
+
+class VexCldGrid {
+ public:
+  explicit VexCldGrid(double eps) : _reach(eps), _cells(std::min(2 * eps, kMax)) {}
+
+  const VexCldReach& Reach() const { return _reach; }
+
+  std::uint64_t OwnCell(const double p[3]) const {
+    return CellHash(_cells(p[0]), _cells(p[1]), _cells(p[2]));
+  }
+
+  // Calls visit(hash) for the cells a point within reach of p can lie in, p's own cell
+  // first, until visit returns true; returns whether it did. prefetch(hash) is called for
+  // the other cells before the first of them is visited.
+  template <typename Prefetch, typename Visit>
+  bool VisitAround(const double p[3], Prefetch&& prefetch, Visit&& visit) const {
+    const std::int64_t at[3] = {_cells(p[0]), _cells(p[1]), _cells(p[2])};
+    if (visit(CellHash(at[0], at[1], at[2]))) return true;
+    std::int64_t low[3];
+    std::int64_t high[3];
+    for (int axis = 0; axis < 3; ++axis) {
+      low[axis] = _cells(_reach.Low(p[axis]));
+      high[axis] = _cells(_reach.High(p[axis]));
+    }
+    // Their slots are fetched together first, so that their misses overlap.
+    for (std::int64_t x = low[0]; x <= high[0]; ++x) {
+      for (std::int64_t y = low[1]; y <= high[1]; ++y) {
+        for (std::int64_t z = low[2]; z <= high[2]; ++z) prefetch(CellHash(x, y, z));
+      }
+    }
+    for (std::int64_t x = low[0]; x <= high[0]; ++x) {
+      for (std::int64_t y = low[1]; y <= high[1]; ++y) {
+        for (std::int64_t z = low[2]; z <= high[2]; ++z) {
+          if (x == at[0] && y == at[1] && z == at[2]) continue;
+          if (visit(CellHash(x, y, z))) return true;
+        }
+      }
+    }
+    return false;
+  }
+
+ private:
+  VexCldReach _reach;
+  VexCldAxisCells _cells;
+};
+
+// Decides, in index order, which points are representatives: representative[v] = v for
+// those, and for each other point a representative within reach of it.
+void ChooseRepresentatives(const double* xyz, std::size_t count, const VexCldGrid& grid,
+                           VexCldCellTable& table, std::uint32_t* representative) {
+  const VexCldReach& reach = grid.Reach();
+  const auto prefetch = [&](std::uint64_t cell) { table.Prefetch(cell); };
+  // The own cell of a point is fetched while the points before it are taken: the slots
+  // are scattered over the table.
+  constexpr std::size_t kAhead = 8;
+  for (std::size_t v = 0; v < count; ++v) {
+    if (v + kAhead < count && IsFinite(&xyz[3 * (v + kAhead)])) {
+      table.Prefetch(grid.OwnCell(&xyz[3 * (v + kAhead)]));
+    }
+    const double* p = &xyz[3 * v];
+    const auto index = static_cast<std::uint32_t>(v);
+    representative[v] = index;
+    if (!IsFinite(p)) continue;
+    const bool joined = grid.VisitAround(p, prefetch, [&](std::uint64_t cell) {
+      for (std::uint32_t r = table.Head(cell); r != kNone; r = table.Next(r)) {
+        if (reach.Within(reach.Gap(p, &xyz[3 * static_cast<std::size_t>(r)]))) {
+          representative[v] = r;
+          return true;
+        }
+      }
+      return false;
+    });
+    if (!joined) table.Add(grid.OwnCell(p), index);
+  }
+}
+
+// Replaces the representative found for each joined point of [begin, end) by the nearest
+// one before it.
+void JoinNearest(const double* xyz, std::size_t begin, std::size_t end, const VexCldGrid& grid,
+                 const VexCldCellTable& table, std::uint32_t* representative) {
+  const VexCldReach& reach = grid.Reach();
+  const auto prefetch = [&](std::uint64_t cell) { table.Prefetch(cell); };
+  for (std::size_t v = begin; v < end; ++v) {
+    const std::uint32_t found = representative[v];
+    const double* p = &xyz[3 * v];
+    if (found == v) continue;
+    std::uint32_t best = found;
+    double bestGap = reach.Gap(p, &xyz[3 * static_cast<std::size_t>(found)]);
+    // Representatives are more than eps apart, so one within eps / 2 of the point is nearer
+    // than any other; the margin below is far above the rounding of the gaps.
+    if (reach.Close(bestGap)) continue;
+    grid.VisitAround(p, prefetch, [&](std::uint64_t cell) {
+      for (std::uint32_t r = table.Head(cell); r != kNone; r = table.Next(r)) {
+        if (r >= v) continue;
+        const double gap = reach.Gap(p, &xyz[3 * static_cast<std::size_t>(r)]);
+        if (reach.Within(gap) && (gap < bestGap || (gap == bestGap && r < best))) {
+          best = r;
+          bestGap = gap;
+        }
+      }
+      return false;
+    });
+    representative[v] = best;
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<std::uint32_t[]> WeldPointsWithin(const double* xyz, std::size_t count,
+                                                  double eps, unsigned int threads) {
+  if (!(eps >= 0.0) || !std::isfinite(eps)) {
+    throw std::invalid_argument("the weld distance must be finite and not negative");
+  }
+  if (eps == 0.0) return WeldPoints(xyz, count, threads);
+  if (count > std::numeric_limits<std::uint32_t>::max()) {
+    throw std::length_error("too many points to weld");
+  }
+  std::unique_ptr<std::uint32_t[]> representative(new std::uint32_t[count]);
+  if (count == 0) return representative;
+  const VexCldGrid grid(eps);
+  {
+    std::unique_ptr<std::uint32_t[]> next(new std::uint32_t[count]);
+    VexCldCellTable table(next.get());
+    ChooseRepresentatives(xyz, count, grid, table, representative.get());
+    const std::size_t threadCount = std::max<std::size_t>(
+        1, std::min<std::size_t>(threads, count / kMinPointsPerThread));
+    RunOnSlices(threadCount, count, [&](std::size_t, std::size_t begin, std::size_t end) {
+      JoinNearest(xyz, begin, end, grid, table, representative.get());
+    });
+  }
+  return representative;
+}
+
+}  // namespace vexcld::common

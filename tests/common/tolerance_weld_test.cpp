@@ -1,0 +1,184 @@
+// The weld within a distance: small layouts whose clusters are worked out by hand, and
+// random sets against a direct reading of the rule (every earlier representative measured),
+// on lattices where distances of exactly eps, ties and cell borders are common, near the
+// coordinates where the grid's cells shrink to one double, and on many threads.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <stdexcept>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "VexCldCommon/point_weld.h"
+#include "VexCldCommon/tolerance_weld.h"
+
+namespace vexcld::common {
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kMax = std::numeric_limits<double>::max();
+constexpr double kTiny = std::numeric_limits<double>::denorm_min();
+
+std::vector<std::uint32_t> Weld(const std::vector<double>& xyz, double eps,
+                                unsigned int threads) {
+  const std::size_t count = xyz.size() / 3;
+  const std::unique_ptr<std::uint32_t[]> r = WeldPointsWithin(xyz.data(), count, eps, threads);
+  return {r.get(), r.get() + count};
+}
+
+struct LayoutCase {
+  const char* name;
+  double eps;
+  std::vector<std::array<double, 3>> points;
+  std::vector<std::uint32_t> expected;
+};
+
+std::vector<double> Flat(const std::vector<std::array<double, 3>>& points) {
+  std::vector<double> xyz;
+  for (const auto& p : points) xyz.insert(xyz.end(), p.begin(), p.end());
+  return xyz;
+}
+
+TEST(ToleranceWeld, JoinsByTheRuleOnLayoutsWorkedOutByHand) {
+  const LayoutCase cases[] = {
+      {"exactly eps along an axis joins", 0.5, {{1.0, 0, 0}, {1.5, 0, 0}}, {0, 0}},
+      {"exactly eps on a diagonal joins", 5.0, {{0, 0, 0}, {3, 4, 0}}, {0, 0}},
+      {"just above eps stays apart", 0.5, {{1.0, 0, 0}, {std::nextafter(1.5, 2.0), 0, 0}},
+       {0, 1}},
+      {"a chain does not collapse", 1.0,
+       {{0, 0, 0}, {0.9, 0, 0}, {1.8, 0, 0}, {2.7, 0, 0}, {3.6, 0, 0}}, {0, 0, 2, 2, 4}},
+      {"the chain taken from its other end", 1.0,
+       {{3.6, 0, 0}, {2.7, 0, 0}, {1.8, 0, 0}, {0.9, 0, 0}, {0, 0, 0}}, {0, 0, 2, 2, 4}},
+      {"the chain taken from its middle", 1.0, {{0.9, 0, 0}, {0, 0, 0}, {1.8, 0, 0}}, {0, 0, 0}},
+      {"the nearer of two representatives", 1.0, {{0, 0, 0}, {1.5, 0, 0}, {1.0, 0, 0}},
+       {0, 1, 1}},
+      {"a tie goes to the lower index", 1.0, {{0, 0, 0}, {1.5, 0, 0}, {0.75, 0, 0}}, {0, 1, 0}},
+      {"a tie goes to the lower index, listed the other way", 1.0,
+       {{1.5, 0, 0}, {0, 0, 0}, {0.75, 0, 0}}, {0, 1, 0}},
+      {"equal points part when a nearer representative starts between them", 1.0,
+       {{0, 0, 0}, {0.6, 0, 0}, {1.1, 0, 0}, {0.6, 0, 0}}, {0, 0, 2, 2}},
+      {"NaN and infinities join nothing and nothing joins them", 1.0,
+       {{0, 0, 0}, {kNaN, 0, 0}, {kInf, 0, 0}, {kInf, 0, 0}, {0, -kInf, 0}, {0, 0, kNaN},
+        {0, 0, 0}},
+       {0, 1, 2, 3, 4, 5, 0}},
+      {"tiny eps at huge coordinates", 1e-300,
+       {{1e300, 0, 0}, {std::nextafter(1e300, kInf), 0, 0}, {1e300, 0, 0}, {-1e300, 0, 0}},
+       {0, 1, 0, 3}},
+      {"differences that overflow", kMax,
+       {{kMax, 0, 0}, {-kMax, 0, 0}, {0, 0, 0}, {kMax / 2, kMax, 0}}, {0, 1, 0, 3}},
+      {"eps the least double", kTiny, {{0, 0, 0}, {kTiny, 0, 0}, {2 * kTiny, 0, 0}},
+       {0, 0, 2}},
+      {"signed zeros are one point", 1e-9, {{0.0, 0.0, 0.0}, {-0.0, -0.0, -0.0}}, {0, 0}},
+  };
+  for (const LayoutCase& c : cases) {
+    const std::vector<double> xyz = Flat(c.points);
+    EXPECT_EQ(Weld(xyz, c.eps, 1), c.expected) << c.name;
+  }
+}
+
+// The rule read directly: each point measured against every earlier representative.
+std::vector<std::uint32_t> ReferenceWeld(const std::vector<double>& xyz, double eps) {
+  const std::size_t count = xyz.size() / 3;
+  std::vector<std::uint32_t> out(count);
+  std::vector<std::uint32_t> representatives;
+  const auto finite = [&](std::size_t v) {
+    return std::isfinite(xyz[3 * v]) && std::isfinite(xyz[3 * v + 1]) &&
+           std::isfinite(xyz[3 * v + 2]);
+  };
+  for (std::size_t v = 0; v < count; ++v) {
+    const auto index = static_cast<std::uint32_t>(v);
+    out[v] = index;
+    if (!finite(v)) continue;
+    double best = kInf;
+    for (const std::uint32_t r : representatives) {
+      const double dx = xyz[3 * r] - xyz[3 * v];
+      const double dy = xyz[3 * r + 1] - xyz[3 * v + 1];
+      const double dz = xyz[3 * r + 2] - xyz[3 * v + 2];
+      const double gap = dx * dx + dy * dy + dz * dz;
+      if (gap <= eps * eps && gap < best) {  // representatives in increasing order
+        best = gap;
+        out[v] = r;
+      }
+    }
+    if (out[v] == index) representatives.push_back(index);
+  }
+  return out;
+}
+
+struct LatticeCase {
+  const char* name;
+  double eps;
+  double origin;  // on every axis
+  double step;    // coordinates are origin + step * k, k drawn from [-span, span]
+  int span;
+};
+
+class ToleranceWeldLattice : public ::testing::TestWithParam<LatticeCase> {};
+
+TEST_P(ToleranceWeldLattice, MatchesTheRuleReadDirectly) {
+  const LatticeCase& c = GetParam();
+  std::mt19937_64 random(5);
+  std::uniform_int_distribution<int> k(-c.span, c.span);
+  std::vector<double> xyz(3 * 3000);
+  for (double& x : xyz) x = c.origin + c.step * k(random);
+  const std::vector<std::uint32_t> expected = ReferenceWeld(xyz, c.eps);
+  EXPECT_EQ(Weld(xyz, c.eps, 1), expected);
+  EXPECT_EQ(Weld(xyz, c.eps, 8), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sets, ToleranceWeldLattice,
+    ::testing::Values(
+        // Steps of eps / 4 from the origin: distances of exactly eps and cell borders.
+        LatticeCase{"QuarterSteps", 0.5, 0.0, 0.125, 12},
+        LatticeCase{"ThirdSteps", 0.3, 0.0, 0.1, 12},
+        // Where neighbouring doubles are 16 apart, 5e15 cells of 20 from the origin: the
+        // cells there hold one double each.
+        LatticeCase{"OneDoublePerCell", 20.0, 1e17, 16.0, 10},
+        // Across 2^52 cells from the origin, where the cells change kind, on both sides.
+        LatticeCase{"WhereCellsChange", 1.0, 0x1p52, 0.5, 10},
+        LatticeCase{"WhereCellsChangeBelowZero", 1.0, -0x1p52, 0.5, 10}),
+    [](const ::testing::TestParamInfo<LatticeCase>& info) { return info.param.name; });
+
+TEST(ToleranceWeld, GivesTheSameAnswerOnAnyNumberOfThreads) {
+  // Jittered copies of points on a grid, in shuffled order: most copies join the first one
+  // met, some find a nearer representative, some start clusters of their own.
+  std::mt19937_64 random(17);
+  std::uniform_real_distribution<double> jitter(-0.3, 0.3);
+  std::uniform_int_distribution<int> cell(0, 60);
+  const std::size_t count = 400000;
+  std::vector<double> xyz(3 * count);
+  for (double& x : xyz) x = cell(random) + jitter(random);
+  const std::vector<std::uint32_t> one = Weld(xyz, 0.25, 1);
+  for (const unsigned int threads : {3u, 8u, 64u}) {
+    EXPECT_EQ(Weld(xyz, 0.25, threads), one) << threads << " threads";
+  }
+}
+
+TEST(ToleranceWeld, ZeroEpsIsTheExactWeld) {
+  std::mt19937_64 random(3);
+  const double pool[] = {0.0, -0.0, kNaN, kInf, -kInf, 1.0, 1.5, -2.0};
+  std::uniform_int_distribution<int> pick(0, 7);
+  std::vector<double> xyz(3 * 5000);
+  for (double& x : xyz) x = pool[pick(random)];
+  const std::unique_ptr<std::uint32_t[]> exact = WeldPoints(xyz.data(), 5000, 1);
+  EXPECT_EQ(Weld(xyz, 0.0, 4), std::vector<std::uint32_t>(exact.get(), exact.get() + 5000));
+}
+
+TEST(ToleranceWeld, RejectsWhatItCannotWeld) {
+  const double point[3] = {0, 0, 0};
+  for (const double eps : {-1.0, -kTiny, kNaN, kInf, -kInf}) {
+    EXPECT_THROW(WeldPointsWithin(point, 1, eps, 1), std::invalid_argument) << eps;
+  }
+  const std::size_t tooMany = std::size_t{std::numeric_limits<std::uint32_t>::max()} + 1;
+  EXPECT_THROW(WeldPointsWithin(nullptr, tooMany, 1.0, 1), std::length_error);
+  EXPECT_NE(WeldPointsWithin(nullptr, 0, 1.0, 4), nullptr);
+}
+
+}  // namespace
+}  // namespace vexcld::common
