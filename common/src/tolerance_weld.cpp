@@ -203,10 +203,12 @@ class VexCldGrid {
   // Calls visit(hash) for the cells a point within reach of p can lie in, p's own cell
   // first, until visit returns true; returns whether it did. prefetch(hash) is called for
   // the other cells before the first of them is visited.
+  // `own` is OwnCell(p).
   template <typename Prefetch, typename Visit>
-  bool VisitAround(const double p[3], Prefetch&& prefetch, Visit&& visit) const {
+  bool VisitAround(const double p[3], std::uint64_t own, Prefetch&& prefetch,
+                   Visit&& visit) const {
+    if (visit(own)) return true;
     const std::int64_t at[3] = {_cells(p[0]), _cells(p[1]), _cells(p[2])};
-    if (visit(CellHash(at[0], at[1], at[2]))) return true;
     std::int64_t low[3];
     std::int64_t high[3];
     for (int axis = 0; axis < 3; ++axis) {
@@ -236,23 +238,23 @@ class VexCldGrid {
 };
 
 // Decides, in index order, which points are representatives: representative[v] = v for
-// those, and for each other point a representative within reach of it.
-void ChooseRepresentatives(const double* xyz, std::size_t count, const VexCldGrid& grid,
-                           VexCldCellTable& table, std::uint32_t* representative) {
+// those, and for each other point a representative within reach of it. ownCell[v] is the
+// hash of the own cell of finite point v.
+void ChooseRepresentatives(const double* xyz, std::size_t count, const std::uint64_t* ownCell,
+                           const VexCldGrid& grid, VexCldCellTable& table,
+                           std::uint32_t* representative) {
   const VexCldReach& reach = grid.Reach();
   const auto prefetch = [&](std::uint64_t cell) { table.Prefetch(cell); };
   // The own cell of a point is fetched while the points before it are taken: the slots
   // are scattered over the table.
-  constexpr std::size_t kAhead = 8;
+  constexpr std::size_t kAhead = 16;
   for (std::size_t v = 0; v < count; ++v) {
-    if (v + kAhead < count && IsFinite(&xyz[3 * (v + kAhead)])) {
-      table.Prefetch(grid.OwnCell(&xyz[3 * (v + kAhead)]));
-    }
+    if (v + kAhead < count) table.Prefetch(ownCell[v + kAhead]);
     const double* p = &xyz[3 * v];
     const auto index = static_cast<std::uint32_t>(v);
     representative[v] = index;
     if (!IsFinite(p)) continue;
-    const bool joined = grid.VisitAround(p, prefetch, [&](std::uint64_t cell) {
+    const bool joined = grid.VisitAround(p, ownCell[v], prefetch, [&](std::uint64_t cell) {
       for (std::uint32_t r = table.Head(cell); r != kNone; r = table.Next(r)) {
         if (reach.Within(reach.Gap(p, &xyz[3 * static_cast<std::size_t>(r)]))) {
           representative[v] = r;
@@ -261,13 +263,14 @@ void ChooseRepresentatives(const double* xyz, std::size_t count, const VexCldGri
       }
       return false;
     });
-    if (!joined) table.Add(grid.OwnCell(p), index);
+    if (!joined) table.Add(ownCell[v], index);
   }
 }
 
 // Replaces the representative found for each joined point of [begin, end) by the nearest
 // one before it.
-void JoinNearest(const double* xyz, std::size_t begin, std::size_t end, const VexCldGrid& grid,
+void JoinNearest(const double* xyz, std::size_t begin, std::size_t end,
+                 const std::uint64_t* ownCell, const VexCldGrid& grid,
                  const VexCldCellTable& table, std::uint32_t* representative) {
   const VexCldReach& reach = grid.Reach();
   const auto prefetch = [&](std::uint64_t cell) { table.Prefetch(cell); };
@@ -280,7 +283,7 @@ void JoinNearest(const double* xyz, std::size_t begin, std::size_t end, const Ve
     // Representatives are more than eps apart, so one within eps / 2 of the point is nearer
     // than any other; the margin below is far above the rounding of the gaps.
     if (reach.Close(bestGap)) continue;
-    grid.VisitAround(p, prefetch, [&](std::uint64_t cell) {
+    grid.VisitAround(p, ownCell[v], prefetch, [&](std::uint64_t cell) {
       for (std::uint32_t r = table.Head(cell); r != kNone; r = table.Next(r)) {
         if (r >= v) continue;
         const double gap = reach.Gap(p, &xyz[3 * static_cast<std::size_t>(r)]);
@@ -309,16 +312,20 @@ std::unique_ptr<std::uint32_t[]> WeldPointsWithin(const double* xyz, std::size_t
   std::unique_ptr<std::uint32_t[]> representative(new std::uint32_t[count]);
   if (count == 0) return representative;
   const VexCldGrid grid(eps);
-  {
-    std::unique_ptr<std::uint32_t[]> next(new std::uint32_t[count]);
-    VexCldCellTable table(next.get());
-    ChooseRepresentatives(xyz, count, grid, table, representative.get());
-    const std::size_t threadCount = std::max<std::size_t>(
-        1, std::min<std::size_t>(threads, count / kMinPointsPerThread));
-    RunOnSlices(threadCount, count, [&](std::size_t, std::size_t begin, std::size_t end) {
-      JoinNearest(xyz, begin, end, grid, table, representative.get());
-    });
-  }
+  const std::size_t threadCount = std::max<std::size_t>(
+      1, std::min<std::size_t>(threads, count / kMinPointsPerThread));
+  std::unique_ptr<std::uint64_t[]> ownCell(new std::uint64_t[count]);
+  RunOnSlices(threadCount, count, [&](std::size_t, std::size_t begin, std::size_t end) {
+    for (std::size_t v = begin; v < end; ++v) {
+      ownCell[v] = IsFinite(&xyz[3 * v]) ? grid.OwnCell(&xyz[3 * v]) : 0;
+    }
+  });
+  std::unique_ptr<std::uint32_t[]> next(new std::uint32_t[count]);
+  VexCldCellTable table(next.get());
+  ChooseRepresentatives(xyz, count, ownCell.get(), grid, table, representative.get());
+  RunOnSlices(threadCount, count, [&](std::size_t, std::size_t begin, std::size_t end) {
+    JoinNearest(xyz, begin, end, ownCell.get(), grid, table, representative.get());
+  });
   return representative;
 }
 
