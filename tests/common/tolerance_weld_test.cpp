@@ -145,18 +145,48 @@ INSTANTIATE_TEST_SUITE_P(
         LatticeCase{"WhereCellsChangeBelowZero", 1.0, -0x1p52, 0.5, 10}),
     [](const ::testing::TestParamInfo<LatticeCase>& info) { return info.param.name; });
 
-TEST(ToleranceWeld, GivesTheSameAnswerOnAnyNumberOfThreads) {
+struct ThreadsCase {
+  const char* name;
+  double eps;
+  std::vector<double> xyz;
+};
+
+// Sets large enough for many threads, each thread welding a slab of space across x.
+std::vector<ThreadsCase> ThreadsCases() {
+  std::mt19937_64 random(17);
+  const std::size_t count = 300000;
+  std::vector<ThreadsCase> cases;
   // Jittered copies of points on a grid, in shuffled order: most copies join the first one
   // met, some find a nearer representative, some start clusters of their own.
-  std::mt19937_64 random(17);
   std::uniform_real_distribution<double> jitter(-0.3, 0.3);
   std::uniform_int_distribution<int> cell(0, 60);
-  const std::size_t count = 400000;
-  std::vector<double> xyz(3 * count);
-  for (double& x : xyz) x = cell(random) + jitter(random);
-  const std::vector<std::uint32_t> one = Weld(xyz, 0.25, 1);
-  for (const unsigned int threads : {3u, 8u, 64u}) {
-    EXPECT_EQ(Weld(xyz, 0.25, threads), one) << threads << " threads";
+  cases.push_back({"jittered copies", 0.25, std::vector<double>(3 * count)});
+  for (double& x : cases.back().xyz) x = cell(random) + jitter(random);
+  // A lattice of steps eps / 4: exact distances of eps and ties everywhere.
+  std::uniform_int_distribution<int> k(0, 400);
+  cases.push_back({"lattice", 0.5, std::vector<double>(3 * count)});
+  for (double& x : cases.back().xyz) x = 0.125 * k(random);
+  // Points along x in increasing order, closer than eps: whether one is a representative
+  // depends on every point before it, across every slab.
+  std::uniform_real_distribution<double> across(-0.2, 0.2);
+  cases.push_back({"a chain along x", 1.0, {}});
+  for (std::size_t v = 0; v < count; ++v) {
+    const double point[3] = {0.7 * static_cast<double>(v), across(random), across(random)};
+    cases.back().xyz.insert(cases.back().xyz.end(), point, point + 3);
+  }
+  return cases;
+}
+
+TEST(ToleranceWeld, GivesTheSameAnswerOnAnyNumberOfThreads) {
+  for (const ThreadsCase& c : ThreadsCases()) {
+    const std::vector<std::uint32_t> one = Weld(c.xyz, c.eps, 1);
+    for (const unsigned int threads : {2u, 3u, 8u, 64u}) {
+      const std::vector<std::uint32_t> many = Weld(c.xyz, c.eps, threads);
+      // The first point that differs, rather than the whole of both answers.
+      const auto differs = std::mismatch(one.begin(), one.end(), many.begin()).first;
+      EXPECT_EQ(differs - one.begin(), one.end() - one.begin())
+          << c.name << ", " << threads << " threads";
+    }
   }
 }
 
