@@ -1,8 +1,11 @@
-// The weld of a point array within a distance. One pass in index order decides which points
-// are representatives, filing each in a hash table of grid cells; a second pass, on several
-// threads, finds for every other point the nearest representative before it, reading the
-// finished table. The second pass only reads what the first wrote, so the answer does not
-// depend on the number of threads.
+// The weld of a point array within a distance. Space is cut across x into slabs, and each
+// slab is welded on a thread of its own as if it held all the points: one pass in index
+// order decides which of its points are representatives, filing each in the slab's hash
+// table of grid cells, and a second finds for every other point the nearest representative
+// before it. Then one pass in index order over all the points measures again, against every
+// slab's table, the points whose answer may differ from their slab's: those whose cells
+// reach out of it, and those near a point whose standing changed. With one slab that pass
+// has nothing to do.
 //
 // The grid: along each axis a non-decreasing map from a coordinate to a cell number. Any
 // point within reach of p then lies in the cells numbered from that of (p - reach) to that
