@@ -1,4 +1,4 @@
-// The weld within a distance: small layouts whose clusters are worked out by hand, and
+// The weld within a distance and the size it is given in: small layouts whose clusters are worked out by hand, and
 // random sets against a direct reading of the rule (every earlier representative measured),
 // on lattices where distances of exactly eps, ties and cell borders are common, near the
 // coordinates where the grid's cells shrink to one double, and on many threads.
@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "VexCldCommon/bounding_box_diagonal.h"
 #include "VexCldCommon/point_weld.h"
 #include "VexCldCommon/tolerance_weld.h"
 
@@ -166,6 +167,10 @@ std::vector<ThreadsCase> ThreadsCases() {
   std::uniform_int_distribution<int> k(0, 400);
   cases.push_back({"lattice", 0.5, std::vector<double>(3 * count)});
   for (double& x : cases.back().xyz) x = 0.125 * k(random);
+  // Where cells hold one double each: neighbouring doubles 16 apart, eps 20.
+  std::uniform_int_distribution<int> far(-3000, 3000);
+  cases.push_back({"beyond 2^52 cells", 20.0, std::vector<double>(3 * count)});
+  for (double& x : cases.back().xyz) x = 1e17 + 16.0 * far(random);
   // Points along x in increasing order, closer than eps: whether one is a representative
   // depends on every point before it, across every slab.
   std::uniform_real_distribution<double> across(-0.2, 0.2);
@@ -208,6 +213,26 @@ TEST(ToleranceWeld, RejectsWhatItCannotWeld) {
   const std::size_t tooMany = std::size_t{std::numeric_limits<std::uint32_t>::max()} + 1;
   EXPECT_THROW(WeldPointsWithin(nullptr, tooMany, 1.0, 1), std::length_error);
   EXPECT_NE(WeldPointsWithin(nullptr, 0, 1.0, 4), nullptr);
+}
+
+TEST(FiniteBoxDiagonal, MeasuresTheFinitePointsWithoutOverflow) {
+  const struct {
+    const char* name;
+    std::vector<std::array<double, 3>> points;
+    double diagonal;
+  } cases[] = {
+      {"no points", {}, 0.0},
+      {"one point", {{1, 2, 3}}, 0.0},
+      {"a box of 3 4 12", {{1, 1, 1}, {4, 5, 13}, {2, 2, 2}}, 13.0},
+      {"points not finite left out", {{kNaN, 100, 0}, {0, 0, 0}, {3, 4, 0}, {0, -kInf, 0}}, 5.0},
+      {"only points not finite", {{kNaN, 0, 0}, {kInf, 0, 0}}, 0.0},
+      {"squares beyond the range", {{0, 0, 0}, {3e300, 4e300, 0}}, 5e300},
+      {"a length beyond the range", {{kMax, 0, 0}, {-kMax, 0, 0}}, kInf},
+  };
+  for (const auto& c : cases) {
+    const std::vector<double> xyz = Flat(c.points);
+    EXPECT_DOUBLE_EQ(GetFiniteBoxDiagonal(xyz.data(), c.points.size()), c.diagonal) << c.name;
+  }
 }
 
 }  // namespace
