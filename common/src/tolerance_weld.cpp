@@ -272,14 +272,15 @@ class VexCldGrid {
 class VexCldSlabs {
  public:
   static constexpr std::uint16_t kBorder = 0x8000;
-  static constexpr std::size_t kMax = 0x7fff;
+  static constexpr std::uint16_t kSlabBits = 0x7fff;
+  static constexpr std::size_t kMaxCount = kSlabBits + 1;
 
   // Slabs of about as many points each, cut at cells drawn from an even sample of them.
   VexCldSlabs(const double* xyz, std::size_t count, std::size_t slabs, const VexCldGrid& grid) {
     _start.push_back(std::numeric_limits<std::int64_t>::min());
     if (slabs < 2) return;
     std::vector<std::int64_t> sample;
-    const std::size_t step = std::max<std::size_t>(1, count / (std::size_t{64} * slabs));
+    const std::size_t step = std::max<std::size_t>(1, count / (std::size_t{256} * slabs));
     for (std::size_t v = 0; v < count; v += step) {
       if (IsFinite(&xyz[3 * v])) sample.push_back(grid.Cell(xyz[3 * v]));
     }
@@ -298,8 +299,8 @@ class VexCldSlabs {
 
   // The slab of a finite point, with kBorder when its block reaches out of it.
   std::uint16_t Place(const double p[3], const VexCldGrid& grid) const {
-    const std::size_t slab = SlabOf(grid.Cell(p[0]));
     if (Count() == 1) return 0;
+    const std::size_t slab = SlabOf(grid.Cell(p[0]));
     const VexCldReach& reach = grid.Reach();
     const bool border = grid.Cell(reach.Low(p[0])) < _start[slab] ||
                         (slab + 1 < Count() && grid.Cell(reach.High(p[0])) >= _start[slab + 1]);
@@ -319,7 +320,7 @@ struct VexCldWeldInput {
   const VexCldGrid& grid;
 
   const double* Point(std::size_t v) const { return &xyz[3 * v]; }
-  std::size_t SlabOf(std::size_t v) const { return place[v] & VexCldSlabs::kMax; }
+  std::size_t SlabOf(std::size_t v) const { return place[v] & VexCldSlabs::kSlabBits; }
 };
 
 // Decides, in index order, which points of slab `slab` are representatives: representative[v]
@@ -361,8 +362,9 @@ void JoinNearest(const VexCldWeldInput& in, std::size_t slab, const VexCldCellTa
   const VexCldReach& reach = in.grid.Reach();
   const auto prefetch = [&](std::uint64_t cell) { table.Prefetch(cell); };
   for (std::size_t v = 0; v < in.count; ++v) {
+    if (in.SlabOf(v) != slab) continue;  // other slabs' entries are being written
     const std::uint32_t found = representative[v];
-    if (in.SlabOf(v) != slab || found == v) continue;
+    if (found == v) continue;
     const double* p = in.Point(v);
     std::uint32_t best = found;
     double bestGap = reach.Gap(p, in.Point(found));
@@ -459,7 +461,7 @@ std::unique_ptr<std::uint32_t[]> WeldPointsWithin(const double* xyz, std::size_t
   if (count == 0) return representative;
   const VexCldGrid grid(eps);
   const std::size_t threadCount = std::min<std::size_t>(
-      VexCldSlabs::kMax,
+      VexCldSlabs::kMaxCount,
       std::max<std::size_t>(1, std::min<std::size_t>(threads, count / kMinPointsPerThread)));
   const VexCldSlabs slabs(xyz, count, threadCount, grid);
   std::unique_ptr<std::uint64_t[]> ownCell(new std::uint64_t[count]);
