@@ -1,7 +1,8 @@
-// The weld within a distance and the size it is given in: small layouts whose clusters are worked out by hand, and
-// random sets against a direct reading of the rule (every earlier representative measured),
-// on lattices where distances of exactly eps, ties and cell borders are common, near the
-// coordinates where the grid's cells shrink to one double, and on many threads.
+// The weld within a distance, and the size such a distance may be a fraction of. The weld:
+// small layouts whose clusters are worked out by hand, and random sets against a direct
+// reading of the rule (every earlier representative measured), on lattices where distances
+// of exactly eps, ties and cell borders are common, where the grid's cells shrink to one
+// double, and on many threads.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -114,8 +115,9 @@ std::vector<std::uint32_t> ReferenceWeld(const std::vector<double>& xyz, double 
 struct LatticeCase {
   const char* name;
   double eps;
-  double origin;  // on every axis
-  double step;    // coordinates are origin + step * k, k drawn from [-span, span]
+  double xOrigin;  // x = xOrigin + xStep * k, y and z = step * k, k drawn from [-span, span]
+  double xStep;
+  double step;
   int span;
 };
 
@@ -126,7 +128,9 @@ TEST_P(ToleranceWeldLattice, MatchesTheRuleReadDirectly) {
   std::mt19937_64 random(5);
   std::uniform_int_distribution<int> k(-c.span, c.span);
   std::vector<double> xyz(3 * 3000);
-  for (double& x : xyz) x = c.origin + c.step * k(random);
+  for (std::size_t i = 0; i < xyz.size(); ++i) {
+    xyz[i] = i % 3 == 0 ? c.xOrigin + c.xStep * k(random) : c.step * k(random);
+  }
   const std::vector<std::uint32_t> expected = ReferenceWeld(xyz, c.eps);
   EXPECT_EQ(Weld(xyz, c.eps, 1), expected);
   EXPECT_EQ(Weld(xyz, c.eps, 8), expected);
@@ -136,14 +140,15 @@ INSTANTIATE_TEST_SUITE_P(
     Sets, ToleranceWeldLattice,
     ::testing::Values(
         // Steps of eps / 4 from the origin: distances of exactly eps and cell borders.
-        LatticeCase{"QuarterSteps", 0.5, 0.0, 0.125, 12},
-        LatticeCase{"ThirdSteps", 0.3, 0.0, 0.1, 12},
-        // Where neighbouring doubles are 16 apart, 5e15 cells of 20 from the origin: the
-        // cells there hold one double each.
-        LatticeCase{"OneDoublePerCell", 20.0, 1e17, 16.0, 10},
-        // Across 2^52 cells from the origin, where the cells change kind, on both sides.
-        LatticeCase{"WhereCellsChange", 1.0, 0x1p52, 0.5, 10},
-        LatticeCase{"WhereCellsChangeBelowZero", 1.0, -0x1p52, 0.5, 10}),
+        LatticeCase{"QuarterSteps", 0.5, 0.0, 0.125, 0.125, 12},
+        LatticeCase{"ThirdSteps", 0.3, 0.0, 0.1, 0.1, 12},
+        // Around x = 2^53 with eps 1, 2^52 cells of 2 eps from the origin, where the cells
+        // change from quotients to one double each: below, doubles are 1 apart and join
+        // across cells and across the change; above, they are 2 apart. On both sides of 0.
+        LatticeCase{"WhereCellsChange", 1.0, 0x1p53, 1.0, 0.25, 10},
+        LatticeCase{"WhereCellsChangeBelowZero", 1.0, -0x1p53, 1.0, 0.25, 10},
+        // Far beyond the change: each x its own cell, doubles 256 apart.
+        LatticeCase{"OneDoublePerCell", 0.5, 0x1p60, 256.0, 0.125, 10}),
     [](const ::testing::TestParamInfo<LatticeCase>& info) { return info.param.name; });
 
 struct ThreadsCase {
@@ -167,10 +172,14 @@ std::vector<ThreadsCase> ThreadsCases() {
   std::uniform_int_distribution<int> k(0, 400);
   cases.push_back({"lattice", 0.5, std::vector<double>(3 * count)});
   for (double& x : cases.back().xyz) x = 0.125 * k(random);
-  // Where cells hold one double each: neighbouring doubles 16 apart, eps 20.
+  // Around x = 2^53 with eps 1, where the cells change kind (see the lattices above), the
+  // slabs cut there too.
   std::uniform_int_distribution<int> far(-3000, 3000);
-  cases.push_back({"beyond 2^52 cells", 20.0, std::vector<double>(3 * count)});
-  for (double& x : cases.back().xyz) x = 1e17 + 16.0 * far(random);
+  std::uniform_int_distribution<int> near(0, 40);
+  cases.push_back({"where cells change", 1.0, std::vector<double>(3 * count)});
+  for (std::size_t i = 0; i < 3 * count; ++i) {
+    cases.back().xyz[i] = i % 3 == 0 ? 0x1p53 + far(random) : 0.25 * near(random);
+  }
   // Points along x in increasing order, closer than eps: whether one is a representative
   // depends on every point before it, across every slab.
   std::uniform_real_distribution<double> across(-0.2, 0.2);
