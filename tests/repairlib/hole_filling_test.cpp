@@ -443,6 +443,35 @@ TEST(PatchRefinementTest, LargePatchComesNearTheRimScale) {
   }
 }
 
+// Two holes of a flat grid that touch at a corner: the split gives the corner a copy, the rim
+// passes that point twice, and its patch is left as filled (refined, it would let a weld join
+// the copies into a vertex of two sheets).
+TEST(PatchRefinementTest, PatchWhoseRimPassesAPointTwiceIsLeft) {
+  Points points;
+  for (int y = 0; y <= 6; ++y) {
+    for (int x = 0; x <= 6; ++x) points.push_back({double(x), double(y), 0.0});
+  }
+  Triangles triangles;
+  for (int y = 0; y < 6; ++y) {
+    for (int x = 0; x < 6; ++x) {
+      const bool first = x >= 1 && x < 3 && y >= 1 && y < 3;
+      const bool second = x >= 3 && x < 5 && y >= 3 && y < 5;
+      if (first || second) continue;
+      const int a = 7 * y + x;
+      triangles.push_back({a, a + 1, a + 8});
+      triangles.push_back({a, a + 8, a + 7});
+    }
+  }
+  VexCldIndexedMesh mesh = MakeMesh(points, triangles);
+  ASSERT_EQ(vexcld::repair::FixNonManifoldVertices(mesh).splitVertices, 1);
+  const auto filled = FixHoles(mesh, 20);  // the outer rim (24 edges) stays
+  ASSERT_EQ(filled.loopsFilled, 1);
+  EXPECT_EQ(filled.filled[0].vertices.size(), 16u);
+  const auto refined = RefineHolePatches(mesh, filled, 4.0);
+  EXPECT_EQ(refined.splitTriangles, 0);
+  EXPECT_TRUE(refined.addedVertices.empty());
+}
+
 TEST(PatchRefinementTest, SmallPatchIsLeftAndBadFactorRefused) {
   VexCldIndexedMesh mesh = OpenCube({3, 4});
   const auto filled = FixHoles(mesh);
