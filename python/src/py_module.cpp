@@ -1,0 +1,73 @@
+// The extension module `vexcld._core`: the mesh, its operations and the command's check.
+// The package's Python files build the documented interface on it.
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include "VexCldMeshIO.h"
+#include "commands.h"
+#include "py_mesh.h"
+#include "py_operations.h"
+
+namespace py = pybind11;
+using vexcld::python::VexCldPyMesh;
+
+PYBIND11_MODULE(_core, module) {
+  module.doc() = "The mesh cleaner's core, for the vexcld package.";
+
+  // The library's errors as Python's, with its message: bad input is a ValueError, a file
+  // that cannot be read or written an OSError. std::bad_alloc becomes MemoryError and
+  // std::invalid_argument ValueError by pybind11's own rules.
+  py::register_exception_translator([](std::exception_ptr failure) {
+    try {
+      if (failure) std::rethrow_exception(failure);
+    } catch (const vexcld::tool::VexCldToolError& error) {
+      PyErr_SetString(error.GetExitCode() == vexcld::tool::kExitOutput ? PyExc_OSError
+                                                                        : PyExc_ValueError,
+                      error.what());
+    } catch (const vexcld::io::Error& error) {
+      PyErr_SetString(PyExc_OSError, error.what());
+    }
+  });
+
+  py::class_<VexCldPyMesh>(module, "Mesh")
+      .def(py::init([](const py::object& vertices, const py::object& triangles) {
+             // Sequences become arrays; arrays pass as they are.
+             py::module_ numpy = py::module_::import("numpy");
+             return std::make_unique<VexCldPyMesh>(numpy.attr("asarray")(vertices),
+                                                   numpy.attr("asarray")(triangles));
+           }),
+           py::arg("vertices"), py::arg("triangles"))
+      .def_static("_read", &VexCldPyMesh::Read, py::arg("path"), py::arg("jobs") = 1)
+      .def_property_readonly("vertices", &VexCldPyMesh::Vertices)
+      .def_property_readonly("triangles", &VexCldPyMesh::Triangles)
+      .def_property_readonly("file", [](const VexCldPyMesh& mesh) { return mesh.GetFile(); })
+      .def("_write", &VexCldPyMesh::Write, py::arg("path"), py::arg("overwrite"))
+      .def(
+          "_query",
+          [](VexCldPyMesh& mesh, const std::string& name, int seed, double normalLimit,
+             double angle, std::optional<double> length) {
+            vexcld::python::VexCldPyQuerySettings settings;
+            settings.seed = seed;
+            settings.normalLimit = normalLimit;
+            settings.angleDeg = angle;
+            settings.longEdge = length;
+            return vexcld::python::RunQuery(mesh, name, settings);
+          },
+          py::arg("name"), py::arg("seed") = 0, py::arg("normal_limit") = 0.5,
+          py::arg("angle") = 1.0, py::arg("length") = std::nullopt)
+      .def("_repair", &vexcld::python::RunRepair, py::arg("step"), py::arg("angle") = 0.0,
+           py::arg("min_zone") = std::nullopt)
+      .def("_check_json", &vexcld::python::CheckJson, py::arg("angle") = 1.0,
+           py::arg("long_edge") = std::nullopt, py::arg("jobs") = 1u)
+      .def("_clean_json", &vexcld::python::CleanJson, py::arg("steps") = std::nullopt,
+           py::arg("angle") = 0.0, py::arg("min_zone") = std::nullopt, py::arg("jobs") = 1u);
+
+  module.def("_operations", &vexcld::python::Operations);
+  module.def("_run_check", &vexcld::python::RunCheckCommand, py::arg("path"), py::arg("json"),
+             py::arg("angle"), py::arg("long_edge"), py::arg("jobs"), py::arg("fail_on_defects"),
+             py::arg("fail_on_classes"));
+}
