@@ -147,6 +147,9 @@ py::object ToPython(const VexCldOperation& operation, Answer&& collected) {
 tool::VexCldToolCleanOptions CleanOptions(std::optional<std::string> steps, double angleDeg,
                                           std::optional<int> minZone, unsigned int jobs) {
   CheckAngle(angleDeg);
+  if (minZone && *minZone < 1) {
+    throw std::invalid_argument("min_zone: at least 1 is expected, not " + std::to_string(*minZone));
+  }
   tool::VexCldToolCleanOptions options;
   options.steps = std::move(steps);
   options.angleDeg = angleDeg;

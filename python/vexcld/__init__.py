@@ -123,6 +123,8 @@ def _install_operations():
             method = _make_query(operation)
         else:
             method = _make_repair(operation, limits.get(operation["answers"]))
+        method.operation = operation["name"]  # what the method runs, for look-ups
+        method.step = operation["step"]
         method.__name__ = _method_name(operation)
         method.__qualname__ = "Mesh." + method.__name__
         setattr(Mesh, method.__name__, method)
