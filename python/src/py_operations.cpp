@@ -57,9 +57,9 @@ void CheckAngle(double angleDeg) {
   }
 }
 
-void CheckLength(const std::optional<double>& length) {
+void CheckLength(const std::optional<double>& length, const char* what = "long_edge") {
   if (length && !(*length > 0.0 && std::isfinite(*length))) {
-    throw std::invalid_argument("long_edge: a positive finite length is expected, not " +
+    throw std::invalid_argument(std::string(what) + ": a positive finite length is expected, not " +
                                 std::to_string(*length));
   }
 }
@@ -212,8 +212,8 @@ py::object RunQuery(VexCldPyMesh& mesh, const std::string& name,
   }
   if (operation->limit == command::VexCldLimit::kAngle) CheckAngle(settings.angleDeg);
   if (operation->limit == command::VexCldLimit::kLength) {
-    if (!settings.longEdge) throw std::invalid_argument("the query needs a length limit");
-    CheckLength(settings.longEdge);
+    if (!settings.longEdge) throw std::invalid_argument("length: the query needs a length limit");
+    CheckLength(settings.longEdge, "length");
   }
   command::VexCldOperationArguments arguments;
   arguments.seed = settings.seed + 1;

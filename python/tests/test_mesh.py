@@ -144,7 +144,7 @@ def test_bad_arrays_are_value_errors(vertices, triangles, message):
     (lambda m: m.check(angle=float("nan")), "angle: degrees from 0 to 90"),
     (lambda m: m.check(long_edge=0.0), "long_edge: a positive finite length"),
     (lambda m: m.small_angles_triangles(angle=-1), "angle: degrees from 0 to 90"),
-    (lambda m: m.long_edges_triangles(float("inf")), "long_edge: a positive finite length"),
+    (lambda m: m.long_edges_triangles(float("inf")), "length: a positive finite length"),
     (lambda m: m.clean(steps=["weld", "polish"]), "unknown step 'polish'"),
     (lambda m: m.clean(steps=[]), "no step given"),
     (lambda m: m.fix_degenerate_triangles(angle=60), "takes angles below 60"),
