@@ -69,5 +69,5 @@ PYBIND11_MODULE(_core, module) {
   module.def("_operations", &vexcld::python::Operations);
   module.def("_run_check", &vexcld::python::RunCheckCommand, py::arg("path"), py::arg("json"),
              py::arg("angle"), py::arg("long_edge"), py::arg("jobs"), py::arg("fail_on_defects"),
-             py::arg("fail_on_classes"));
+             py::arg("fail_on_classes"), py::arg("quiet"));
 }

@@ -295,7 +295,7 @@ std::string CleanJson(VexCldPyMesh& mesh, std::optional<std::string> steps, doub
 
 int RunCheckCommand(const std::string& path, bool json, double angleDeg,
                     std::optional<double> longEdge, unsigned int jobs, bool failOnDefects,
-                    const std::string& failOnClasses) {
+                    const std::string& failOnClasses, bool quiet) {
   CheckAngle(angleDeg);
   CheckLength(longEdge);
   tool::VexCldToolCheckOptions options;
@@ -306,6 +306,7 @@ int RunCheckCommand(const std::string& path, bool json, double angleDeg,
   options.settings.jobs = std::max(1u, jobs);
   options.failOnDefects = failOnDefects;
   options.failOnClasses = failOnClasses;
+  options.quiet = quiet;
   py::gil_scoped_release release;
   try {
     return tool::RunCheck(options);

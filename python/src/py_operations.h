@@ -50,7 +50,7 @@ std::string CleanJson(VexCldPyMesh& mesh, std::optional<std::string> steps, doub
 // failure prints one line on stderr.
 int RunCheckCommand(const std::string& path, bool json, double angleDeg,
                     std::optional<double> longEdge, unsigned int jobs, bool failOnDefects,
-                    const std::string& failOnClasses);
+                    const std::string& failOnClasses, bool quiet);
 
 }  // namespace vexcld::python
 

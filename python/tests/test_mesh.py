@@ -1,6 +1,8 @@
 """The Mesh over numpy arrays: construction from each dtype and memory order, the arrays it
 hands back, 0-based ids in the answers, edits, and the errors of bad input."""
 
+import pickle
+
 import numpy as np
 import pytest
 
@@ -150,8 +152,10 @@ def test_bad_arrays_are_value_errors(vertices, triangles, message):
     (lambda m: m.fix_degenerate_triangles(angle=60), "takes angles below 60"),
     (lambda m: m.fix_small_zones(0), "min_zone: at least 1"),
     (lambda m: m.connected_triangles(1.5), "seed: an integer is expected"),
+    (lambda m: m.check(jobs=0), "jobs: at least 1"),
+    (lambda m: m.clean(jobs=-2), "jobs: at least 1"),
 ], ids=["angle-high", "angle-nan", "length-zero", "query-angle", "query-length", "step",
-        "no-step", "degenerate-angle", "zone-size", "seed"])
+        "no-step", "degenerate-angle", "zone-size", "seed", "check-jobs", "clean-jobs"])
 def test_bad_settings_are_value_errors_and_change_nothing(defective, call, message):
     mesh = vexcld.Mesh(*defective)
     before = mesh.triangles.copy()
@@ -159,6 +163,15 @@ def test_bad_settings_are_value_errors_and_change_nothing(defective, call, messa
         call(mesh)
     assert message in str(error.value)
     assert np.array_equal(mesh.triangles, before)
+
+
+def test_a_pickled_mesh_is_the_same_mesh(defective):
+    mesh = vexcld.Mesh(*defective)
+    mesh.fix_corrupted_triangles()
+    copy = pickle.loads(pickle.dumps(mesh))
+    assert np.array_equal(copy.vertices, mesh.vertices)
+    assert np.array_equal(copy.triangles, mesh.triangles)
+    assert without_times(copy.check()) == without_times(mesh.check())
 
 
 def test_clean_of_a_mesh_without_triangles_is_refused():

@@ -115,6 +115,14 @@ def _index(value, what):
     return value.__index__()
 
 
+def _jobs(jobs):
+    """jobs as a thread count, at least 1."""
+    count = _index(jobs, "jobs")
+    if count < 1:
+        raise ValueError(f"jobs: at least 1 is expected, not {count}")
+    return count
+
+
 def _install_operations():
     operations = _core._operations()
     limits = {operation["name"]: operation["limit"] for operation in operations}
@@ -134,7 +142,7 @@ def _check(self, angle=1.0, long_edge=None, jobs=1):
     """Every diagnostic, as ``vexcld check --json`` reports it: a dict with exactly its keys
     and values. "file" and "format" are the file the mesh was read from and its format, None
     for a mesh made from arrays; timings_ms has "load" only for a mesh read from a file."""
-    return json.loads(self._check_json(angle, long_edge, jobs))
+    return json.loads(self._check_json(angle, long_edge, _jobs(jobs)))
 
 
 def _clean(self, steps=None, angle=0.0, min_zone=None, jobs=1):
@@ -145,23 +153,29 @@ def _clean(self, steps=None, angle=0.0, min_zone=None, jobs=1):
     rounding or warnings."""
     if steps is not None and not isinstance(steps, str):
         steps = ",".join(steps)
-    return json.loads(self._clean_json(steps, angle, min_zone, jobs))
+    return json.loads(self._clean_json(steps, angle, min_zone, _jobs(jobs)))
 
 
 def _repr(self):
     return f"<vexcld.Mesh {len(self.vertices)} vertices, {len(self.triangles)} triangles>"
 
 
+def _reduce(self):
+    """Pickled as its arrays (for a process pool or a cluster); the copy names no file."""
+    return Mesh, (self.vertices, self.triangles)
+
+
 Mesh.check = _check
 Mesh.clean = _clean
 Mesh.__repr__ = _repr
+Mesh.__reduce__ = _reduce
 _install_operations()
 
 
 def read(path, jobs=1):
     """Reads an STL, OBJ, PLY or OFF file as the command does: an STL's points at equal
     coordinates are merged (on up to jobs threads) so that its triangles share vertices."""
-    return Mesh._read(os.fspath(path), jobs)
+    return Mesh._read(os.fspath(path), _jobs(jobs))
 
 
 def write(mesh, path, overwrite=True):

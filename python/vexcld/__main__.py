@@ -17,13 +17,14 @@ def main(argv=None):
     check.add_argument("--jobs", "-j", type=int, default=1, help="threads of the diagnostics")
     check.add_argument("--fail-on-defects", nargs="?", const="all", default=None,
                        metavar="CLASSES", help="exit with 1 when defects are found")
+    check.add_argument("--quiet", "-q", action="store_true", help="no progress line on stderr")
     arguments = parser.parse_args(argv)
     sys.stdout.flush()
     try:
         return _core._run_check(arguments.mesh, arguments.json, arguments.angle,
                                 arguments.long_edge, max(1, arguments.jobs),
                                 arguments.fail_on_defects is not None,
-                                arguments.fail_on_defects or "")
+                                arguments.fail_on_defects or "", arguments.quiet)
     except ValueError as error:
         print(f"vexcld: {error}", file=sys.stderr)
         return 2

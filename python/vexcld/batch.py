@@ -3,7 +3,7 @@
 import collections
 import concurrent.futures
 
-from . import _core
+from . import _core, _jobs
 
 
 def _check_file(path, angle, long_edge):
@@ -20,8 +20,7 @@ def check_many(paths, jobs=1, angle=1.0, long_edge=None):
     file that cannot be read or checked yields {"file", "error", "error_type"} instead; the
     other files go on. Files are read only a few ahead of the one being yielded, so memory
     stays bounded by about 2 x jobs meshes however many paths there are."""
-    if jobs < 1:
-        raise ValueError(f"jobs: at least 1 is expected, not {jobs}")
+    jobs = _jobs(jobs)
     with concurrent.futures.ThreadPoolExecutor(max_workers=jobs) as pool:
         pending = collections.deque()
         for path in paths:
