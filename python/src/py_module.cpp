@@ -33,7 +33,10 @@ PYBIND11_MODULE(_core, module) {
     }
   });
 
-  py::class_<VexCldPyMesh>(module, "Mesh")
+  py::class_<VexCldPyMesh>(module, "Mesh",
+                           "A triangle mesh: Mesh(vertices, triangles) from an (n, 3) array of "
+                           "coordinates and an (m, 3) array of 0-based vertex indices, or "
+                           "vexcld.read(path).")
       .def(py::init([](const py::object& vertices, const py::object& triangles) {
              // Sequences become arrays; arrays pass as they are.
              py::module_ numpy = py::module_::import("numpy");
