@@ -78,21 +78,22 @@ Answer Collect(const VexCldOperation& operation, const command::VexCldQueryAnswe
   Answer out;
   out.answer = answer;
   const command::VexCldRecordLayout& layout = operation.layout;
+  out.width = layout.ints;  // also for an empty answer, which keeps its columns
   if (!layout.array || array == nullptr) return out;
   if (layout.ints == 0) {
     // Records 0, zone number, n, then n triangle ids: the ids of each zone in turn.
-    out.width = 0;
     long long at = 0;
-    for (long long z = 0; z < answer.count; ++z) {
+    long long z = 0;
+    for (; z < answer.count; ++z) {
       const int n = array[at + 2];
+      if (n < 0) break;  // no record the cleaner writes
       out.ints.push_back(n);
       for (int i = 0; i < n; ++i) out.ints.push_back(array[at + 3 + i] - 1);
       at += 3 + n;
     }
-    out.records = answer.count;
+    out.records = z;
     return out;
   }
-  out.width = layout.ints;
   const long long ints = answer.ints >= 0 ? answer.ints : 0;
   out.records = ints / layout.ints;
   out.ints.resize(static_cast<std::size_t>(out.records * layout.ints));

@@ -69,9 +69,22 @@ def test_sequences_are_taken_as_arrays():
     assert mesh.free_edges().tolist() == [[0, 1], [0, 2], [1, 2]]
 
 
-def test_an_empty_mesh_checks():
-    report = vexcld.Mesh(np.zeros((0, 3)), np.zeros((0, 3), dtype=np.int64)).check()
+def test_an_empty_mesh_checks_and_its_answers_keep_their_columns():
+    mesh = vexcld.Mesh(np.zeros((0, 3)), np.zeros((0, 3), dtype=np.int64))
+    report = mesh.check()
     assert (report["vertices"], report["triangles"], report["defects_found"]) == (0, 0, False)
+    assert mesh.free_edges().shape == (0, 2)
+    assert mesh.confused_points().dtype.names == ("duplicate", "kept")
+    assert mesh.zone_triangles() == []
+    mesh.fix_orientation()  # the arrays are made again from the empty mesh
+    assert mesh.vertices.shape == mesh.triangles.shape == (0, 3)
+
+
+@pytest.mark.parametrize("seed", [-1, 1, 2 ** 40])
+def test_a_seed_that_is_no_triangle_gives_an_empty_answer(seed):
+    mesh = vexcld.Mesh(np.eye(3), [[0, 1, 2]])
+    assert mesh.connected_triangles(0).tolist() == [0]
+    assert mesh.connected_triangles(seed).size == mesh.oriented_triangles(seed).size == 0
 
 
 def test_answers_name_0_based_ids(defective):

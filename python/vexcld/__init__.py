@@ -79,7 +79,9 @@ def _make_query(operation):
     def query(self, *args, **kwargs):
         settings = _settings(signature, self, args, kwargs)
         if "seed" in settings:
-            settings["seed"] = _index(settings["seed"], "seed")
+            # A seed that is no triangle gives an empty answer, as the cleaner's rule is.
+            seed = _index(settings["seed"], "seed")
+            settings["seed"] = seed if 0 <= seed < 2 ** 31 - 1 else -1
         return self._query(name, **settings)
 
     query.__signature__ = signature
