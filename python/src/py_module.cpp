@@ -62,6 +62,12 @@ PYBIND11_MODULE(_core, module) {
           },
           py::arg("name"), py::arg("seed") = 0, py::arg("normal_limit") = 0.5,
           py::arg("angle") = 1.0, py::arg("length") = std::nullopt)
+      .def("component_analysis", &vexcld::python::RunComponentAnalysis,
+           "The mesh's components as check's shape rows count them, over the valid triangles "
+           "and the vertices they use: watertight, winding_consistent, components, "
+           "orientable_components, non_orientable_components, closed_components, "
+           "boundary_loops, euler_number, bounds ({'min', 'max'} corners; None without "
+           "triangles) and volume (signed; None unless watertight).")
       .def("_repair", &vexcld::python::RunRepair, py::arg("step"), py::arg("angle") = 0.0,
            py::arg("min_zone") = std::nullopt)
       .def("_check_json", &vexcld::python::CheckJson, py::arg("angle") = 1.0,

@@ -230,6 +230,34 @@ py::object RunQuery(VexCldPyMesh& mesh, const std::string& name,
   return ToPython(*operation, std::move(collected));
 }
 
+py::dict RunComponentAnalysis(VexCldPyMesh& mesh) {
+  const VexCldOperation* analysis = command::FindShapeAnalysis();
+  if (analysis == nullptr) throw std::invalid_argument("the catalogue has no component analysis");
+  const command::VexCldShape shape = mesh.Reading([&](VexCldIndexedMesh& host) {
+    VexCldMeshCleaner cleaner(&host);
+    return analysis->shape(cleaner, host, command::VexCldOperationArguments{});
+  });
+  py::dict result;
+  result["watertight"] = shape.watertight;
+  result["winding_consistent"] = shape.windingConsistent;
+  result["components"] = shape.components;
+  result["orientable_components"] = shape.orientableComponents;
+  result["non_orientable_components"] = shape.nonOrientableComponents;
+  result["closed_components"] = shape.closedComponents;
+  result["boundary_loops"] = shape.boundaryLoops;
+  result["euler_number"] = shape.eulerNumber;
+  if (shape.hasBounds) {
+    py::dict bounds;
+    bounds["min"] = py::cast(std::vector<double>(shape.low.begin(), shape.low.end()));
+    bounds["max"] = py::cast(std::vector<double>(shape.high.begin(), shape.high.end()));
+    result["bounds"] = bounds;
+  } else {
+    result["bounds"] = py::none();
+  }
+  result["volume"] = shape.watertight ? py::object(py::float_(shape.volume)) : py::none();
+  return result;
+}
+
 py::object RunRepair(VexCldPyMesh& mesh, const std::string& step, double angleDeg,
                      std::optional<int> minZone) {
   const tool::VexCldToolCleanOptions options = CleanOptions(step, angleDeg, minZone, 1);

@@ -32,6 +32,12 @@ py::list Operations();
 py::object RunQuery(VexCldPyMesh& mesh, const std::string& name,
                     const VexCldPyQuerySettings& settings);
 
+// The component analysis the report's shape rows read, as a dict: watertight,
+// winding_consistent, the counts of components (all, orientable, non-orientable, closed),
+// boundary_loops, euler_number, bounds (min and max corners; None without triangles) and the
+// signed volume (None unless watertight).
+py::dict RunComponentAnalysis(VexCldPyMesh& mesh);
+
 // Runs the step of `clean` of that name alone, as `clean --steps step` would; its entry of
 // the summary's steps.
 py::object RunRepair(VexCldPyMesh& mesh, const std::string& step, double angleDeg,

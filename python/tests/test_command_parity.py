@@ -81,6 +81,16 @@ def test_every_query_counts_what_check_reports(files):
                 assert len(answer) == report[key], (path, key)
 
 
+def test_the_component_analysis_is_checks_shape(files):
+    for path in files:
+        mesh = vexcld.read(path)
+        shape, report = mesh.component_analysis(), mesh.check()
+        assert shape["components"] == (shape["orientable_components"] +
+                                       shape["non_orientable_components"]), path
+        shape.pop("components")
+        assert shape == {key: report[key] for key in shape}, path
+
+
 @pytest.mark.parametrize("step", STEPS)
 def test_each_repair_is_the_commands_step(samples, command_json, tmp_path, step):
     """Each fix method does what `vexcld clean --steps STEP` does: the same entry of the steps
