@@ -9,6 +9,10 @@ and whether the second clean changed nothing (a fixed point). The table is Markd
 the closing notes of a change; the exit code is 1 when a row fails a check.
 
     bench/clean_table.py --vexcld build/release/tools/vexcld MESH_DIR [--steps LIST]
+        [--watertight] [--weld-tolerance D|Fd]
+
+With --watertight a row also fails when the mesh written is not watertight, not winding
+consistent or of no positive volume.
 """
 import argparse
 import json
@@ -20,10 +24,9 @@ import tempfile
 MESH_SUFFIXES = {".off", ".obj", ".ply", ".stl"}
 REMOVING_STEPS = {"corrupted", "duplicated", "multi-layer", "degenerate"}
 
-def clean(vexcld, source, target, steps):
+def clean(vexcld, source, target, settings):
     command = [vexcld, "clean", "--json", "--quiet", "--force", str(source), "-o", str(target)]
-    if steps:
-        command += ["--steps", steps]
+    command += settings
     run = subprocess.run(command, capture_output=True, text=True)
     if run.returncode != 0:
         return None, run.stderr.strip().splitlines()[-1] if run.stderr.strip() else "failed"
@@ -36,17 +39,18 @@ def changed(first, second):
     keep = lambda r: {k: v for k, v in r.items() if k not in ("file", "format", "timings_ms")}
     return keep(second["before"]) != keep(second["after"])
 
-def row(vexcld, mesh, steps, work):
+def row(vexcld, mesh, settings, work):
     once = work / ("once" + mesh.suffix)
     twice = work / ("twice" + mesh.suffix)
-    first, error = clean(vexcld, mesh, once, steps)
+    first, error = clean(vexcld, mesh, once, settings)
     if first is None:
         return {"mesh": mesh.name, "error": error}
-    second, error = clean(vexcld, once, twice, steps)
+    second, error = clean(vexcld, once, twice, settings)
     before, after = first["before"], first["after"]
     reported = sum(step["triangles_removed"] for step in first["steps"]
                    if step["step"] in REMOVING_STEPS)
-    removed = before["triangles"] - after["triangles"]
+    added = sum(step.get("triangles_added", 0) for step in first["steps"])
+    removed = before["triangles"] - (after["triangles"] - added)
     split = next((s["found"] for s in first["steps"] if s["step"] == "split-non-manifold"), 0)
     worse = first["worse"]
     # Detaching a non-manifold edge opens free edges; splitting a vertex where boundaries
@@ -59,6 +63,7 @@ def row(vexcld, mesh, steps, work):
         "mesh": mesh.name,
         "triangles": before["triangles"],
         "removed": removed,
+        "added": added,
         "reported": reported,
         "worse": [key for key in worse if key not in opened],
         "opened": opened,
@@ -68,32 +73,39 @@ def row(vexcld, mesh, steps, work):
         "flipped": next((s["found"] for s in first["steps"] if s["step"] == "orient"), 0),
         "watertight": (before["watertight"], after["watertight"]),
         "consistent": (before["winding_consistent"], after["winding_consistent"]),
+        "closed": (after["watertight"] and after["winding_consistent"]
+                   and (after["volume"] or 0) > 0),
     }
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--vexcld", required=True)
     parser.add_argument("--steps")
+    parser.add_argument("--watertight", action="store_true")
+    parser.add_argument("--weld-tolerance")
     parser.add_argument("folders", nargs="+", type=pathlib.Path)
     arguments = parser.parse_args()
     meshes = sorted(path for folder in arguments.folders for path in folder.iterdir()
                     if path.suffix.lower() in MESH_SUFFIXES)
+    settings = ["--steps", arguments.steps] if arguments.steps else []
+    settings += ["--watertight"] if arguments.watertight else []
+    settings += ["--weld-tolerance", arguments.weld_tolerance] if arguments.weld_tolerance else []
     failures = 0
-    print("| mesh | triangles | removed (reported) | worse | opened by the split | bbox kept "
-          "| fixed point | watertight | winding consistent |")
-    print("|---|---:|---:|---|---|---|---|---|---|")
+    print("| mesh | triangles | removed (reported) | added | worse | opened by the split "
+          "| bbox kept | fixed point | watertight | winding consistent |")
+    print("|---|---:|---:|---:|---|---|---|---|---|---|")
     flag = lambda pair: f"{'yes' if pair[0] else 'no'} -> {'yes' if pair[1] else 'no'}"
     with tempfile.TemporaryDirectory() as folder:
         for mesh in meshes:
-            r = row(arguments.vexcld, mesh, arguments.steps, pathlib.Path(folder))
+            r = row(arguments.vexcld, mesh, settings, pathlib.Path(folder))
             if "error" in r:
-                print(f"| {r['mesh']} | refused: {r['error']} | | | | | | | |")
+                print(f"| {r['mesh']} | refused: {r['error']} | | | | | | | | |")
                 continue
             fixed = "yes" if r["fixed"] else ("no: STL undoes the split" if r["undone"] else "NO")
             ok = (r["removed"] <= r["reported"] and not r["worse"] and r["bounds"] and
-                  (r["fixed"] or r["undone"]))
+                  (r["fixed"] or r["undone"]) and (r["closed"] or not arguments.watertight))
             failures += 0 if ok else 1
-            print(f"| {r['mesh']} | {r['triangles']} | {r['removed']} ({r['reported']}) "
+            print(f"| {r['mesh']} | {r['triangles']} | {r['removed']} ({r['reported']}) | {r['added']} "
                   f"| {', '.join(r['worse']) or '-'} | {', '.join(r['opened']) or '-'} "
                   f"| {'yes' if r['bounds'] else 'NO'} | {fixed} "
                   f"| {flag(r['watertight'])} | {flag(r['consistent'])} |")

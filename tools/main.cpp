@@ -132,6 +132,20 @@ int main(int argc, char** argv) {
                            "Remove connected zones of fewer than N triangles (adds small-zones)")
       ->type_name("N")
       ->check(CLI::Range(1, 2147483647));
+  cleanCommand->add_option("--weld-tolerance", clean.weldTolerance,
+                           "Weld also points within D of one another (Fd: F times the "
+                           "bounding-box diagonal, e.g. 1e-6d); default: equal points only")
+      ->type_name("D|Fd");
+  cleanCommand->add_option("--max-hole-edges", clean.maxHoleEdges,
+                           "fill-holes: leave loops of more than N edges open (default: all)")
+      ->type_name("N")
+      ->check(CLI::Range(3, 2147483647));
+  cleanCommand->add_flag("--refine-holes", clean.refineHoles,
+                         "fill-holes: split each patch until its triangles match the size of "
+                         "the rim's");
+  cleanCommand->add_flag("--watertight", clean.watertight,
+                         "Run the default steps and fill-holes, and say whether the result "
+                         "is watertight and what stood in the way");
   cleanCommand->add_flag("--json", clean.json,
                          "Print JSON: before, after (as check) and steps");
   cleanCommand->add_flag("--force,-f", clean.force, "Replace OUT if it exists");

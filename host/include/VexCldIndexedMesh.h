@@ -6,7 +6,8 @@
 // Neighbours: edge k of a triangle is linked to another triangle exactly when two valid
 // triangles use that undirected edge (whichever way each runs through it); an edge used
 // once is free, an edge used three or more times is non-manifold and its slots hold 0.
-// The relation is symmetric and stays exact after every SetTriangle / RemoveTriangle.
+// The relation is symmetric and stays exact after every AddTriangle / SetTriangle /
+// RemoveTriangle.
 //
 // Precisely, a "use" of an undirected edge {a, b} is one edge slot (t, k) of a valid
 // triangle t whose edge k joins a and b. Then:
@@ -20,8 +21,8 @@
 //   between two vertices: its slot is 0 and the edge queries never report it.
 // Two triangles may be linked across more than one edge (for example (a,b,c) and (b,a,c)).
 //
-// Read-only operations (everything but AddVertex, SetTriangle, RemoveTriangle and the
-// setters) may be called from several threads at once: they keep no caches and change
+// Read-only operations (everything but AddVertex, AddTriangle, SetTriangle, RemoveTriangle
+// and the setters) may be called from several threads at once: they keep no caches and change
 // nothing. Edits need exclusive access.
 //
 // Cost: construction is linear in the mesh size (one sort of the few edges around each
@@ -135,6 +136,17 @@ class VEXCLD_INDEXEDMESH_API VexCldIndexedMesh final : public VexCldMeshCleaner:
   void SetTriangle(int t, const int vertices[3]) override;
   // Does nothing for a triangle that is already gone or an id out of range.
   void RemoveTriangle(int t) override;
+
+  // ---- Beyond T_Mesh ----------------------------------------------------------------------
+  // Appends a triangle of the given corner ids (valid, active, orientation byte 0) and writes
+  // its id, the previous GetTriangleCount() + 1. Its edges are matched like those of
+  // SetTriangle, by the rule above: an edge it gives a second use links, a third use unlinks.
+  // Corner ids outside 1..GetVertexCount() are refused (std::invalid_argument), and so is a
+  // triangle past kMaxTriangleCount (std::length_error): the mesh unchanged either way.
+  // Repeated corner ids are accepted (the triangle is then degenerate).
+  // Cost: amortised constant growth of the arrays, then a walk of the shorter vertex list of
+  // each of its three edges (the new corners go at the ends of their lists in O(1)).
+  void AddTriangle(const int vertices[3], int& newTriangle);
 
  private:
   // Corner c (0-based) is corner c % 3 of triangle c / 3 + 1; edge slot c is the edge from

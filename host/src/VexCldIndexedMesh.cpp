@@ -88,6 +88,16 @@ unsigned char HandOut(const std::vector<int>& values, int& count, int*& list) {
   return 1;
 }
 
+// Refuses corner ids outside 1..vertexCount; `what` names the edit and its triangle.
+void CheckCornerIds(const int vertices[3], int vertexCount, const std::string& what) {
+  for (int k = 0; k < 3; ++k) {
+    if (vertices[k] < 1 || vertices[k] > vertexCount) {
+      Refuse(what + " corner " + Str(k) + " = vertex " + Str(vertices[k]) + ", outside 1.." +
+             Str(vertexCount));
+    }
+  }
+}
+
 // Makes room for `extra` more elements without a throw afterwards (AddVertex stays atomic).
 template <typename T>
 void Room(std::vector<T>& v, std::size_t extra) {
@@ -616,12 +626,7 @@ void VexCldIndexedMesh::SetTriangle(int t, const int vertices[3]) {
   if ((_triangleFlags[i] & kValid) == 0) {
     Refuse("SetTriangle: triangle " + Str(t) + " has been removed");
   }
-  for (int k = 0; k < 3; ++k) {
-    if (vertices[k] < 1 || vertices[k] > _vertexCount) {
-      Refuse("SetTriangle: triangle " + Str(t) + " corner " + Str(k) + " = vertex " +
-             Str(vertices[k]) + ", outside 1.." + Str(_vertexCount));
-    }
-  }
+  CheckCornerIds(vertices, _vertexCount, "SetTriangle: triangle " + Str(t));
   const int base = 3 * (t - 1);
   int oldCorners[3];
   int newCorners[3];
@@ -659,4 +664,34 @@ void VexCldIndexedMesh::RemoveTriangle(int t) {
   --_liveCount;
   const int gone[3] = {0, 0, 0};
   RematchEdges(base, oldCorners, gone);
+}
+
+void VexCldIndexedMesh::AddTriangle(const int vertices[3], int& newTriangle) {
+  CheckCornerIds(vertices, _vertexCount, "AddTriangle: new triangle " + Str(_triangleCount + 1));
+  if (_triangleCount >= kMaxTriangleCount) {
+    throw std::length_error("VexCldIndexedMesh::AddTriangle: triangle count at its limit " +
+                            Str(kMaxTriangleCount));
+  }
+  Room(_corner, 3);
+  Room(_neighbour, 3);
+  Room(_nextCorner, 3);
+  Room(_triangleFlags, 1);
+  Room(_orientation, 1);
+  // Nothing below throws or allocates: the mesh gains the triangle whole or not at all.
+  const int base = 3 * _triangleCount;
+  const int none[3] = {0, 0, 0};
+  const int corners[3] = {vertices[0], vertices[1], vertices[2]};
+  for (int k = 0; k < 3; ++k) {
+    _corner.push_back(corners[k]);
+    _neighbour.push_back(0);
+    _nextCorner.push_back(-1);
+  }
+  _triangleFlags.push_back(kValid | kActive);
+  _orientation.push_back(0);
+  ++_triangleCount;
+  ++_liveCount;
+  // The highest corners so far: each goes at the tail of its vertex's list in O(1).
+  for (int k = 0; k < 3; ++k) ListInsert(corners[k] - 1, base + k);
+  RematchEdges(base, none, corners);
+  newTriangle = _triangleCount;
 }

@@ -2,6 +2,7 @@
 // The package's Python files build the documented interface on it.
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 #include <pybind11/pybind11.h>
@@ -14,6 +15,40 @@
 
 namespace py = pybind11;
 using vexcld::python::VexCldPyMesh;
+
+namespace {
+
+// clean's settings from keyword arguments of those names; None leaves a setting at its
+// default.
+vexcld::python::VexCldPyCleanSettings CleanSettings(const py::kwargs& options) {
+  vexcld::python::VexCldPyCleanSettings settings;
+  for (const auto& [key, value] : options) {
+    const std::string name = py::cast<std::string>(key);
+    if (value.is_none()) continue;
+    if (name == "steps") {
+      settings.steps = py::cast<std::string>(value);
+    } else if (name == "angle") {
+      settings.angleDeg = py::cast<double>(value);
+    } else if (name == "min_zone") {
+      settings.minZone = py::cast<int>(value);
+    } else if (name == "weld_tolerance") {
+      settings.weldTolerance = py::cast<std::string>(value);
+    } else if (name == "max_hole_edges") {
+      settings.maxHoleEdges = py::cast<int>(value);
+    } else if (name == "refine_holes") {
+      settings.refineHoles = py::cast<bool>(value);
+    } else if (name == "watertight") {
+      settings.watertight = py::cast<bool>(value);
+    } else if (name == "jobs") {
+      settings.jobs = py::cast<unsigned int>(value);
+    } else {
+      throw std::invalid_argument("unknown setting " + name);
+    }
+  }
+  return settings;
+}
+
+}  // namespace
 
 PYBIND11_MODULE(_core, module) {
   module.doc() = "The mesh cleaner's core, for the vexcld package.";
@@ -68,12 +103,17 @@ PYBIND11_MODULE(_core, module) {
            "orientable_components, non_orientable_components, closed_components, "
            "boundary_loops, euler_number, bounds ({'min', 'max'} corners; None without "
            "triangles) and volume (signed; None unless watertight).")
-      .def("_repair", &vexcld::python::RunRepair, py::arg("step"), py::arg("angle") = 0.0,
-           py::arg("min_zone") = std::nullopt)
+      .def(
+          "_repair",
+          [](VexCldPyMesh& mesh, const std::string& step, const py::kwargs& options) {
+            return vexcld::python::RunRepair(mesh, step, CleanSettings(options));
+          },
+          py::arg("step"))
       .def("_check_json", &vexcld::python::CheckJson, py::arg("angle") = 1.0,
            py::arg("long_edge") = std::nullopt, py::arg("jobs") = 1u)
-      .def("_clean_json", &vexcld::python::CleanJson, py::arg("steps") = std::nullopt,
-           py::arg("angle") = 0.0, py::arg("min_zone") = std::nullopt, py::arg("jobs") = 1u);
+      .def("_clean_json", [](VexCldPyMesh& mesh, const py::kwargs& options) {
+        return vexcld::python::CleanJson(mesh, CleanSettings(options));
+      });
 
   module.def("_operations", &vexcld::python::Operations);
   module.def("_run_check", &vexcld::python::RunCheckCommand, py::arg("path"), py::arg("json"),

@@ -14,6 +14,7 @@
 #include "clean_steps.h"
 #include "commands.h"
 #include "operation_catalogue.h"
+#include "shape_diagonal.h"
 
 namespace vexcld::python {
 
@@ -145,19 +146,39 @@ py::object ToPython(const VexCldOperation& operation, Answer&& collected) {
 }
 
 // The command's options of a clean that runs these steps.
-tool::VexCldToolCleanOptions CleanOptions(std::optional<std::string> steps, double angleDeg,
-                                          std::optional<int> minZone, unsigned int jobs) {
-  CheckAngle(angleDeg);
-  if (minZone && *minZone < 1) {
-    throw std::invalid_argument("min_zone: at least 1 is expected, not " + std::to_string(*minZone));
+tool::VexCldToolCleanOptions CleanOptions(const VexCldPyCleanSettings& settings) {
+  CheckAngle(settings.angleDeg);
+  if (settings.minZone && *settings.minZone < 1) {
+    throw std::invalid_argument("min_zone: at least 1 is expected, not " +
+                                std::to_string(*settings.minZone));
+  }
+  if (settings.maxHoleEdges && *settings.maxHoleEdges < 3) {
+    throw std::invalid_argument("max_hole_edges: at least 3 is expected, not " +
+                                std::to_string(*settings.maxHoleEdges));
   }
   tool::VexCldToolCleanOptions options;
-  options.steps = std::move(steps);
-  options.angleDeg = angleDeg;
-  options.minZone = minZone;
-  options.jobs = std::max(1u, jobs);
+  options.steps = settings.steps;
+  options.angleDeg = settings.angleDeg;
+  options.minZone = settings.minZone;
+  options.weldTolerance = settings.weldTolerance;
+  options.maxHoleEdges = settings.maxHoleEdges;
+  options.refineHoles = settings.refineHoles;
+  options.watertight = settings.watertight;
+  options.jobs = std::max(1u, settings.jobs);
   options.quiet = true;
   return options;
+}
+
+// The diagonal a relative weld tolerance takes, of host as it stands; 0 when the options
+// give none (the analysis is then not run).
+double DiagonalFor(const tool::VexCldToolCleanOptions& options, VexCldIndexedMesh& host) {
+  if (!options.weldTolerance || !tool::ParseWeldTolerance(*options.weldTolerance).ofDiagonal) {
+    return 0.0;
+  }
+  const VexCldOperation* analysis = command::FindShapeAnalysis();
+  if (analysis == nullptr) return 0.0;
+  VexCldMeshCleaner cleaner(&host);
+  return tool::ShapeDiagonal(analysis->shape(cleaner, host, command::VexCldOperationArguments{}));
 }
 
 // The mesh's own part of a report: its file and format, none for arrays, and its timings.
@@ -258,12 +279,14 @@ py::dict RunComponentAnalysis(VexCldPyMesh& mesh) {
   return result;
 }
 
-py::object RunRepair(VexCldPyMesh& mesh, const std::string& step, double angleDeg,
-                     std::optional<int> minZone) {
-  const tool::VexCldToolCleanOptions options = CleanOptions(step, angleDeg, minZone, 1);
+py::object RunRepair(VexCldPyMesh& mesh, const std::string& step,
+                     VexCldPyCleanSettings settings) {
+  settings.steps = step;
+  const tool::VexCldToolCleanOptions options = CleanOptions(settings);
   const std::vector<const VexCldOperation*> steps = tool::SelectCleanSteps(options);
-  const command::VexCldOperationArguments arguments = tool::CleanArguments(options, steps);
   const std::string entry = mesh.Editing([&](std::unique_ptr<VexCldIndexedMesh>& host) {
+    const command::VexCldOperationArguments arguments =
+        tool::CleanArguments(options, steps, DiagonalFor(options, *host));
     tool::VexCldToolProgress progress(false);
     return tool::StepsToJson(tool::RunCleanSteps(*host, steps, arguments, progress))[0].dump();
   });
@@ -286,9 +309,8 @@ std::string CheckJson(VexCldPyMesh& mesh, double angleDeg, std::optional<double>
   });
 }
 
-std::string CleanJson(VexCldPyMesh& mesh, std::optional<std::string> steps, double angleDeg,
-                      std::optional<int> minZone, unsigned int jobs) {
-  const tool::VexCldToolCleanOptions options = CleanOptions(std::move(steps), angleDeg, minZone, jobs);
+std::string CleanJson(VexCldPyMesh& mesh, const VexCldPyCleanSettings& cleanSettings) {
+  const tool::VexCldToolCleanOptions options = CleanOptions(cleanSettings);
   const std::vector<const VexCldOperation*> selected = tool::SelectCleanSteps(options);
   tool::VexCldToolCheckSettings settings;
   settings.jobs = options.jobs;
@@ -302,7 +324,8 @@ std::string CleanJson(VexCldPyMesh& mesh, std::optional<std::string> steps, doub
     }
     tool::VexCldToolProgress progress(false);
     tool::RunDiagnostics(*host, settings, command::Catalogue(), progress, before);
-    const command::VexCldOperationArguments arguments = tool::CleanArguments(options, selected);
+    const command::VexCldOperationArguments arguments = tool::CleanArguments(
+        options, selected, before.shape ? tool::ShapeDiagonal(*before.shape) : 0.0);
     const std::vector<tool::VexCldToolStepOutcome> outcomes =
         tool::RunCleanSteps(*host, selected, arguments, progress);
     // The result as the command writes it: no removed triangle, no unused vertex.

@@ -20,6 +20,19 @@ struct VexCldPyQuerySettings {
   std::optional<double> longEdge;
 };
 
+// The settings of clean and of a repair step run alone, as the command's options of clean
+// name them.
+struct VexCldPyCleanSettings {
+  std::optional<std::string> steps;          // comma-separated; the default steps otherwise
+  double angleDeg = 0.0;
+  std::optional<int> minZone;
+  std::optional<std::string> weldTolerance;  // "D" or "Fd" (F times the box diagonal)
+  std::optional<int> maxHoleEdges;
+  bool refineHoles = false;
+  bool watertight = false;
+  unsigned int jobs = 1;
+};
+
 // The catalogue's queries and repairs, for the package to make its methods from: a list of
 // dicts (name, kind "query" or "repair", key, meaning, limit, step, step_meaning, answers:
 // the query a repair takes, default).
@@ -40,17 +53,17 @@ py::dict RunComponentAnalysis(VexCldPyMesh& mesh);
 
 // Runs the step of `clean` of that name alone, as `clean --steps step` would; its entry of
 // the summary's steps.
-py::object RunRepair(VexCldPyMesh& mesh, const std::string& step, double angleDeg,
-                     std::optional<int> minZone);
+py::object RunRepair(VexCldPyMesh& mesh, const std::string& step,
+                     VexCldPyCleanSettings settings);
 
 // check's report of the mesh, as JSON text: that of `vexcld check --json` for the same mesh.
 std::string CheckJson(VexCldPyMesh& mesh, double angleDeg, std::optional<double> longEdge,
                       unsigned int jobs);
 
 // clean's steps on the mesh, which then holds the result compacted (as the command writes
-// it); the summary as JSON text: before, after, steps, worse.
-std::string CleanJson(VexCldPyMesh& mesh, std::optional<std::string> steps, double angleDeg,
-                      std::optional<int> minZone, unsigned int jobs);
+// it); the summary as JSON text: before, after, steps, worse (not the verdict of
+// --watertight, which the command alone gives).
+std::string CleanJson(VexCldPyMesh& mesh, const VexCldPyCleanSettings& settings);
 
 // `vexcld check` on a file, printing to stdout as the command does; its exit code. A
 // failure prints one line on stderr.

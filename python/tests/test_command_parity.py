@@ -95,13 +95,14 @@ def test_the_component_analysis_is_checks_shape(files):
 def test_each_repair_is_the_commands_step(samples, command_json, tmp_path, step):
     """Each fix method does what `vexcld clean --steps STEP` does: the same entry of the steps
     and the same mesh after (its counts as the command finds them in the file it wrote)."""
-    options = {"min_zone": 3} if step == "small-zones" else {}
-    angle = {"angle": 5.0} if step in ("degenerate", "small-angle-collapse") else {}
-    flags = ["--min-zone", 3] if options else []
-    flags += ["--angle", 5.0] if angle else []
+    options = {"small-zones": {"min_zone": 3}, "weld": {"weld_tolerance": "0.01d"},
+               "fill-holes": {"max_hole_edges": 6, "refine_holes": True}}.get(step, {})
+    if step in ("degenerate", "small-angle-collapse"):
+        options["angle"] = 5.0
+    flags = flags_of(options)
     for path in samples:
         mesh = vexcld.read(path)
-        entry = STEP_METHODS[step](mesh, **options, **angle)
+        entry = STEP_METHODS[step](mesh, **options)
         out = tmp_path / "out.ply"
         theirs = command_json("clean", path, "-o", out, "--force", "--steps", step, *flags)
         assert without_times([entry]) == without_times(theirs["steps"]), (path, step)
@@ -113,18 +114,32 @@ def test_each_repair_is_the_commands_step(samples, command_json, tmp_path, step)
         assert mine == after, (path, step)
 
 
-@pytest.mark.parametrize("arguments", [{}, {"steps": ["weld", "small-zones"], "min_zone": 2},
-                                       {"steps": "default,non-orientable", "angle": 10.0}],
-                         ids=["default", "weld-zones", "angle"])
-def test_clean_is_the_commands_summary(files, command_json, tmp_path, arguments):
+# clean's settings and the command's flags that give them.
+FLAGS = {"steps": "--steps", "min_zone": "--min-zone", "angle": "--angle",
+         "weld_tolerance": "--weld-tolerance", "max_hole_edges": "--max-hole-edges",
+         "refine_holes": "--refine-holes", "watertight": "--watertight"}
+
+
+def flags_of(arguments):
     flags = []
-    if "steps" in arguments:
-        steps = arguments["steps"]
-        flags += ["--steps", steps if isinstance(steps, str) else ",".join(steps)]
-    if "min_zone" in arguments:
-        flags += ["--min-zone", arguments["min_zone"]]
-    if "angle" in arguments:
-        flags += ["--angle", arguments["angle"]]
+    for name, value in arguments.items():
+        if value is True:
+            flags.append(FLAGS[name])
+        else:
+            flags += [FLAGS[name], value if isinstance(value, (str, int, float)) else ",".join(value)]
+    return flags
+
+
+@pytest.mark.parametrize("arguments", [
+    {},
+    {"steps": ["weld", "small-zones"], "min_zone": 2},
+    {"steps": "default,non-orientable", "angle": 10.0},
+    {"steps": ["weld", "corrupted", "duplicated"], "weld_tolerance": "0.02d"},
+    {"steps": ["weld"], "weld_tolerance": 0.25},
+    {"watertight": True, "max_hole_edges": 8, "refine_holes": True},
+], ids=["default", "weld-zones", "angle", "relative-tolerance", "tolerance", "watertight"])
+def test_clean_is_the_commands_summary(files, command_json, tmp_path, arguments):
+    flags = flags_of(arguments)
     for path in files:
         if path.endswith(".stl"):
             continue  # the command's summary after an STL is of the file rounded to floats
@@ -138,6 +153,7 @@ def test_clean_is_the_commands_summary(files, command_json, tmp_path, arguments)
         theirs["after"]["timings_ms"].pop("write")
         theirs.pop("rounding", None)
         theirs.pop("warnings", None)
+        theirs.pop("watertight", None)  # the command's verdict sentence and figures
         assert without_times(ours) == without_times(theirs), path
         written = vexcld.read(out)
         assert np.array_equal(mesh.vertices, written.vertices)

@@ -28,8 +28,13 @@ _QUERY_METHODS = {
 # The queries that grow from a seed triangle, and those that take a limit on the normals.
 _SEEDED = {"GetConnectedTriangles", "GetConnectedTriangles(limit)", "GetOrientedTriangles"}
 _NORMAL_LIMITED = {"GetConnectedTriangles(limit)"}
-# The repair steps that need a zone size.
-_ZONE_STEPS = {"small-zones"}
+# The settings of clean that a step alone takes, beyond an angle: (name, default); no
+# default: required.
+_STEP_SETTINGS = {
+    "small-zones": [("min_zone", inspect.Parameter.empty)],
+    "weld": [("weld_tolerance", None)],
+    "fill-holes": [("max_hole_edges", None), ("refine_holes", False)],
+}
 
 
 def _snake(name):
@@ -97,12 +102,15 @@ def _make_repair(operation, answered_limit):
     parameters = []
     if answered_limit == "angle":
         parameters.append(_parameter("angle", 0.0))
-    if step in _ZONE_STEPS:
-        parameters.append(_parameter("min_zone"))
+    for name, default in _STEP_SETTINGS.get(step, []):
+        parameters.append(_parameter(name, default))
     signature = _signature(*parameters)
 
     def repair(self, *args, **kwargs):
-        return self._repair(step, **_settings(signature, self, args, kwargs))
+        settings = _settings(signature, self, args, kwargs)
+        if "weld_tolerance" in settings:
+            settings["weld_tolerance"] = _tolerance(settings["weld_tolerance"])
+        return self._repair(step, **settings)
 
     repair.__signature__ = signature
     repair.__doc__ = (f"The step {step} of clean, alone: {operation['step_meaning']}. Returns its "
@@ -115,6 +123,17 @@ def _index(value, what):
     if isinstance(value, bool) or not hasattr(value, "__index__"):
         raise ValueError(f"{what}: an integer is expected, not {value!r}")
     return value.__index__()
+
+
+def _tolerance(value):
+    """A weld distance as the command's --weld-tolerance takes it: a number, or a string "D"
+    or "Fd" (F times the bounding-box diagonal)."""
+    if value is None or isinstance(value, str):
+        return value
+    if isinstance(value, bool) or not isinstance(value, (int, float)):
+        raise ValueError(f"weld_tolerance: a number or a string such as '0.001d' is expected, "
+                         f"not {value!r}")
+    return repr(float(value))
 
 
 def _jobs(jobs):
@@ -147,15 +166,22 @@ def _check(self, angle=1.0, long_edge=None, jobs=1):
     return json.loads(self._check_json(angle, long_edge, _jobs(jobs)))
 
 
-def _clean(self, steps=None, angle=0.0, min_zone=None, jobs=1):
+def _clean(self, steps=None, angle=0.0, min_zone=None, weld_tolerance=None,
+           max_hole_edges=None, refine_holes=False, watertight=False, jobs=1):
     """The steps of ``vexcld clean`` (the default ones unless steps, a list of step names or
-    a comma-separated string, names others), in their fixed order; the mesh then holds the
+    a comma-separated string, names others; watertight chooses those that close a surface),
+    in their fixed order, with the command's settings of the same names; weld_tolerance is a
+    number or a string "Fd" (F times the bounding-box diagonal). The mesh then holds the
     result as the command writes it (no unused vertex). Returns the summary of ``vexcld
     clean --json``: before, after, steps and worse; nothing is written, so it has no
-    rounding or warnings."""
+    rounding or warnings, and no watertight verdict (the after report's watertight row
+    says it)."""
     if steps is not None and not isinstance(steps, str):
         steps = ",".join(steps)
-    return json.loads(self._clean_json(steps, angle, min_zone, _jobs(jobs)))
+    return json.loads(self._clean_json(
+        steps=steps, angle=angle, min_zone=min_zone, weld_tolerance=_tolerance(weld_tolerance),
+        max_hole_edges=max_hole_edges, refine_holes=refine_holes, watertight=watertight,
+        jobs=_jobs(jobs)))
 
 
 def _repr(self):

@@ -13,6 +13,7 @@
 #include <climits>
 #include <map>
 #include <random>
+#include <ostream>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -240,6 +241,15 @@ struct Pair {
     mesh.AddVertex(p, id);
     model.xyz.insert(model.xyz.end(), {x, y, z});
     model.vertexActive.push_back(true);
+    return id;
+  }
+  int AddTri(Tri c) {
+    int id = 0;
+    mesh.AddTriangle(c.data(), id);
+    model.corners.push_back(c);
+    model.valid.push_back(true);
+    model.active.push_back(true);
+    model.orientation.push_back(0);
     return id;
   }
   void Orient(int t, unsigned char o) {
@@ -498,6 +508,95 @@ TEST(IndexedMeshTest, CleanerForwardsTheFourQueries) {
   EXPECT_EQ(cleaner.GetNonReferencedVertices(list, 1), 1);
   EXPECT_EQ(std::vector<int>(list, list + 1), std::vector<int>{5});
   delete[] list;
+}
+
+// ---- Added triangles ---------------------------------------------------------------------
+
+struct AddCase {
+  const char* name;
+  int vertices;             // Grid(vertices)
+  std::vector<int> start;   // 0-based corners
+  std::vector<int> removed; // triangle ids removed before the additions
+  std::vector<Tri> added;   // 1-based corner ids, added one by one
+};
+
+void PrintTo(const AddCase& c, std::ostream* os) { *os << c.name; }
+
+class AddTriangleTest : public ::testing::TestWithParam<AddCase> {};
+
+// After every addition the links and lists equal those of a rebuild from the same corners,
+// and the new id follows on from the count.
+TEST_P(AddTriangleTest, MatchesARebuild) {
+  const AddCase& c = GetParam();
+  Pair p(Grid(c.vertices), c.start);
+  for (const int t : c.removed) p.Remove(t);
+  for (const Tri& tri : c.added) {
+    const int before = p.mesh.GetTriangleCount();
+    EXPECT_EQ(p.AddTri(tri), before + 1);
+    p.Check();
+    if (::testing::Test::HasFailure()) return;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fixtures, AddTriangleTest,
+    ::testing::Values(
+        AddCase{"IntoAnEmptyMesh", 3, {}, {}, {{1, 2, 3}, {2, 1, 3}}},
+        // The removed triangle's gap filled again: linked on both sides.
+        AddCase{"ClosesAFan", 7, Fan(), {3}, {{1, 4, 5}}},
+        // A second use of a free edge links; a third use of an inner edge unlinks.
+        AddCase{"SecondAndThirdUse", 7, Strip(), {}, {{2, 1, 7}, {2, 3, 7}}},
+        // Folded and fully degenerate triangles, then a proper one on the folded edge.
+        AddCase{"Degenerate", 4, {0, 1, 2}, {}, {{1, 2, 1}, {4, 4, 4}, {2, 1, 4}}},
+        // Every edge of the new triangle already used twice: all three unlink.
+        AddCase{"ThirdUseOfEveryEdge", 4, {0, 1, 2, 1, 0, 2}, {}, {{1, 2, 3}}}),
+    [](const ::testing::TestParamInfo<AddCase>& info) { return info.param.name; });
+
+TEST(AddTriangleTest, OutOfRangeCornersAreRefused) {
+  Pair p(Grid(6), Strip());
+  for (Tri c : {Tri{0, 1, 2}, Tri{1, 2, 7}, Tri{-3, 1, 2}, Tri{1, INT_MAX, 2}, Tri{INT_MIN, 1, 2}}) {
+    int id = -5;
+    try {
+      p.mesh.AddTriangle(c.data(), id);
+      ADD_FAILURE() << "accepted " << c[0] << " " << c[1] << " " << c[2];
+    } catch (const std::invalid_argument& e) {
+      EXPECT_NE(std::string(e.what()).find("triangle 5"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(id, -5);
+  }
+  p.Check();
+  // A vertex added afterwards is in range.
+  const int w = p.Add(5, 5, 0);
+  p.AddTri({5, 6, w});
+  p.Check();
+}
+
+// Additions mixed with every other edit, against the brute-force model.
+TEST(AddTriangleTest, RandomEditsMatchBruteForce) {
+  for (std::uint32_t seed = 1; seed <= 30; ++seed) {
+    std::mt19937 random(seed);
+    const int vertices = 4 + static_cast<int>(random() % 5);
+    Pair p(Grid(vertices), {});
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    for (int step = 0; step < 50; ++step) {
+      const int V = p.model.V();
+      Tri c{};
+      for (int& x : c) x = 1 + static_cast<int>(random() % static_cast<unsigned>(V));
+      const int choice = static_cast<int>(random() % 6);
+      const int t = p.model.T() == 0 ? 0 : 1 + static_cast<int>(random() % static_cast<unsigned>(p.model.T()));
+      if (choice < 3 || t == 0) {
+        p.AddTri(c);
+      } else if (choice == 3) {
+        p.Remove(t);
+      } else if (choice == 4 && p.model.valid[t - 1]) {
+        p.Set(t, c);
+      } else {
+        p.Add(double(random() % 3), 0.0, 1.0);
+      }
+      p.Check();
+      if (::testing::Test::HasFailure()) return;
+    }
+  }
 }
 
 // ---- Bad input and out-of-range ids ----------------------------------------------------------

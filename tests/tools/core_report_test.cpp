@@ -72,8 +72,8 @@ TEST(CoreReportTest, CheckTableKeepsWithinAHundredColumns) {
   }
   // A meaning broken over lines keeps all its words.
   const std::string text = Check(options).out;
-  EXPECT_TRUE(Has(text, "cracks between coincident points close with `vexcld\n"));
-  EXPECT_TRUE(Has(text, "clean` (weld); holes need filling\n"));
+  EXPECT_TRUE(Has(text, "repair: cracks close with `vexcld clean` (weld;\n"));
+  EXPECT_TRUE(Has(text, "`--weld-tolerance D` for points a little apart); `vexcld clean\n"));
 }
 
 TEST(CoreReportTest, SingularAndPluralAreRight) {

@@ -2,6 +2,7 @@
 // it then stands, then the compacted mesh written atomically, with a before/after summary.
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -19,6 +20,65 @@ namespace vexcld::tool {
 namespace {
 
 using command::VexCldOperation;
+
+// The diagonal of the bounding box of the vertices triangles use; 0 without triangles.
+double Diagonal(const VexCldToolReport& report) {
+  if (!report.shape || !report.shape->hasBounds) return 0.0;
+  double sum = 0.0;
+  for (int k = 0; k < 3; ++k) {
+    const double d = report.shape->high[k] - report.shape->low[k];
+    sum += d * d;
+  }
+  return std::sqrt(sum);
+}
+
+// What stands between the mesh written and a closed surface: the rows of the report that
+// are not 0 on a watertight mesh.
+constexpr const char* kNotClosedKeys[] = {"free_edges", "non_manifold_edges",
+                                          "non_manifold_vertices"};
+
+// The loops that the steps left open.
+long long LoopsLeftOpen(const std::vector<VexCldToolStepOutcome>& steps) {
+  long long loops = 0;
+  for (const VexCldToolStepOutcome& step : steps) {
+    if (step.step->addsTriangles) loops += static_cast<long long>(step.left.size());
+  }
+  return loops;
+}
+
+bool Watertight(const VexCldToolReport& report) { return report.shape && report.shape->watertight; }
+
+// The --watertight verdict as one sentence.
+std::string WatertightVerdict(const VexCldToolReport& after,
+                              const std::vector<VexCldToolStepOutcome>& steps) {
+  if (Watertight(after)) return "The mesh written is watertight.";
+  std::string verdict = "The mesh written is not watertight:";
+  const char* separator = " ";
+  for (const char* key : kNotClosedKeys) {
+    const VexCldToolFinding* finding = after.Find(key);
+    if (finding == nullptr || finding->answer.count == 0) continue;
+    verdict += separator + std::to_string(finding->answer.count) + " " +
+               finding->operation->label;
+    separator = ", ";
+  }
+  const long long open = LoopsLeftOpen(steps);
+  if (open != 0) {
+    verdict += std::string(separator) + Quantity(open, "loop", "loops") +
+               " left open (see the fill-holes step)";
+  }
+  return verdict + ".";
+}
+
+nlohmann::ordered_json WatertightToJson(const VexCldToolReport& after,
+                                        const std::vector<VexCldToolStepOutcome>& steps) {
+  nlohmann::ordered_json verdict = {{"reached", Watertight(after)}};
+  for (const char* key : kNotClosedKeys) {
+    const VexCldToolFinding* finding = after.Find(key);
+    verdict[key] = finding != nullptr ? finding->answer.count : 0;
+  }
+  verdict["loops_left_open"] = LoopsLeftOpen(steps);
+  return verdict;
+}
 
 VexCldToolCheckSettings SummarySettings(const VexCldToolCleanOptions& options) {
   VexCldToolCheckSettings settings;
@@ -88,6 +148,12 @@ void PrintSummary(const VexCldToolCleanOptions& options, const std::vector<VexCl
   for (const VexCldToolStepOutcome& step : steps) {
     std::fprintf(out, "  %-20s %9lld %9lld %9.1f ms", step.step->step, step.found, step.removed,
                  step.ms);
+    if (step.step->addsTriangles) {
+      std::fprintf(out, "  added %s", Quantity(step.added, "triangle", "triangles").c_str());
+      if (!step.left.empty()) {
+        std::fprintf(out, ", left %zu open", step.left.size());
+      }
+    }
     if (step.step->mergesPoints) {
       std::fprintf(out, "  merged %s", Quantity(step.merged, "point", "points").c_str());
       if (step.keptApart != 0) {
@@ -96,6 +162,21 @@ void PrintSummary(const VexCldToolCleanOptions& options, const std::vector<VexCl
       }
     }
     std::fprintf(out, "\n");
+  }
+  // What each step could not mend, once per reason.
+  for (const VexCldToolStepOutcome& step : steps) {
+    for (std::size_t i = 0; i < step.left.size(); ++i) {
+      long long same = 0;
+      bool first = true;
+      for (std::size_t j = 0; j < step.left.size(); ++j) {
+        if (std::string_view(step.left[j].reason) != step.left[i].reason) continue;
+        first = first && j >= i;
+        ++same;
+      }
+      if (!first) continue;
+      PrintParagraph(out, std::string("  ") + step.step->step + ": " + std::to_string(same) +
+                              " left: " + step.left[i].reason + " (--json lists their points)");
+    }
   }
   std::fprintf(out, "\n  %-26s %12s %12s\n", "", "before", "after");
   std::fprintf(out, "  %-26s %12lld %12lld\n", "vertices", before.vertices, after.vertices);
@@ -137,6 +218,10 @@ void PrintSummary(const VexCldToolCleanOptions& options, const std::vector<VexCl
     }
     PrintParagraph(out, joined + ".");
   }
+  if (options.watertight) {
+    std::fprintf(out, "\n");
+    PrintParagraph(out, WatertightVerdict(after, steps));
+  }
   std::fprintf(out, "\nwrote %s\n", options.output.c_str());
 }
 
@@ -159,7 +244,8 @@ int RunClean(const VexCldToolCleanOptions& options, command::VexCldCatalogue cat
   const VexCldToolCheckSettings settings = SummarySettings(options);
   RunDiagnostics(*mesh, settings, catalogue, progress, before);
 
-  const command::VexCldOperationArguments arguments = CleanArguments(options, selected);
+  const command::VexCldOperationArguments arguments =
+      CleanArguments(options, selected, Diagonal(before));
   progress.StartPhase(static_cast<int>(selected.size()) + 2);  // the steps, write, build
   const std::vector<VexCldToolStepOutcome> steps =
       RunCleanSteps(*mesh, selected, arguments, progress, catalogue);
@@ -219,6 +305,7 @@ int RunClean(const VexCldToolCleanOptions& options, command::VexCldCatalogue cat
     json["after"] = ReportToJson(after);
     json["steps"] = StepsToJson(steps);
     json["worse"] = worse;
+    if (options.watertight) json["watertight"] = WatertightToJson(after, steps);
     if (form.rounds) {
       json["rounding"] = {{"joined_points", form.joinedPoints}, {"changed", form.changedKeys}};
     }

@@ -2,8 +2,12 @@
 #include "clean_steps.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cmath>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string_view>
 
 #include <VexCldMeshCleaner>
@@ -18,6 +22,10 @@ namespace {
 
 // The step that removes small zones, which --min-zone asks for.
 constexpr const char* kSmallZonesStep = "small-zones";
+// The step that --watertight adds to the default ones, and that --max-hole-edges sets.
+constexpr const char* kFillHolesStep = "fill-holes";
+// The step that --weld-tolerance sets.
+constexpr const char* kWeldStep = "weld";
 
 // The steps of the catalogue, in the order `clean` runs them.
 std::vector<const VexCldOperation*> Steps(command::VexCldCatalogue catalogue) {
@@ -52,7 +60,13 @@ std::vector<const VexCldOperation*> SelectCleanSteps(const VexCldToolCleanOption
     }
     return false;
   };
-  if (!options.steps) {
+  if (options.watertight) {
+    if (options.steps) {
+      throw VexCldToolError(kExitUsage, "--watertight chooses the steps itself: leave out --steps");
+    }
+    selectDefault();
+    select(kFillHolesStep);
+  } else if (!options.steps) {
     selectDefault();
   } else {
     const std::vector<std::string> names = SplitNameList(*options.steps);
@@ -83,6 +97,21 @@ std::vector<const VexCldOperation*> SelectCleanSteps(const VexCldToolCleanOption
     }
     chosen.push_back(steps[s]);
   }
+  auto chosenStep = [&](const char* name) {
+    return std::any_of(chosen.begin(), chosen.end(),
+                       [name](const VexCldOperation* step) { return step->step == std::string_view(name); });
+  };
+  if ((options.maxHoleEdges || options.refineHoles) && !chosenStep(kFillHolesStep)) {
+    throw VexCldToolError(kExitUsage, std::string(options.maxHoleEdges ? "--max-hole-edges"
+                                                                       : "--refine-holes") +
+                                          " needs the step fill-holes (or --watertight)");
+  }
+  if (options.weldTolerance) {
+    if (!chosenStep(kWeldStep)) {
+      throw VexCldToolError(kExitUsage, "--weld-tolerance needs the step weld");
+    }
+    ParseWeldTolerance(*options.weldTolerance);  // refused before the mesh is read
+  }
   return chosen;
 }
 
@@ -99,9 +128,12 @@ VexCldToolStepOutcome RunStep(const VexCldOperation& step, VexCldIndexedMesh& me
   outcome.step = &step;
   outcome.found = repair.found;
   outcome.acted = repair.acted;
-  outcome.removed = liveBefore - mesh.GetLiveTriangleCount();
+  const int liveAfter = mesh.GetLiveTriangleCount();
+  outcome.removed = std::max(0, liveBefore - liveAfter);
+  outcome.added = std::max(0, liveAfter - liveBefore);
   outcome.merged = repair.merged;
   outcome.keptApart = repair.keptApart;
+  outcome.left = repair.left;
   return outcome;
 }
 
@@ -119,11 +151,41 @@ std::vector<std::string> KeysWhere(const VexCldToolReport& first, const VexCldTo
 
 }  // namespace
 
+VexCldToolTolerance ParseWeldTolerance(const std::string& text) {
+  VexCldToolTolerance tolerance;
+  std::string number = text;
+  if (!number.empty() && number.back() == 'd') {
+    tolerance.ofDiagonal = true;
+    number.pop_back();
+  }
+  const char* begin = number.c_str();
+  char* end = nullptr;
+  errno = 0;
+  const double value = std::strtod(begin, &end);
+  const bool whole = !number.empty() && end == begin + number.size() &&
+                     !std::isspace(static_cast<unsigned char>(number.front()));
+  if (!whole || errno == ERANGE || !std::isfinite(value) || value < 0.0) {
+    throw VexCldToolError(kExitUsage, "--weld-tolerance: '" + text +
+                                          "' is no distance (D, or Fd for F times the "
+                                          "bounding-box diagonal; a finite number >= 0)");
+  }
+  tolerance.value = value;
+  return tolerance;
+}
+
 command::VexCldOperationArguments CleanArguments(const VexCldToolCleanOptions& options,
-                                                 const std::vector<const VexCldOperation*>& steps) {
+                                                 const std::vector<const VexCldOperation*>& steps,
+                                                 double diagonal) {
   command::VexCldOperationArguments arguments;
   arguments.angleDeg = options.angleDeg;
   arguments.minZone = options.minZone.value_or(0);
+  arguments.jobs = std::max(1u, options.jobs);
+  if (options.maxHoleEdges) arguments.maxHoleEdges = *options.maxHoleEdges;
+  arguments.refineHoles = options.refineHoles;
+  if (options.weldTolerance) {
+    const VexCldToolTolerance tolerance = ParseWeldTolerance(*options.weldTolerance);
+    arguments.weldTolerance = tolerance.ofDiagonal ? tolerance.value * diagonal : tolerance.value;
+  }
   arguments.weldKeepsFansApart = std::any_of(steps.begin(), steps.end(),
                                              [](const VexCldOperation* step) {
                                                return step->makesFanCopies;
@@ -153,9 +215,17 @@ nlohmann::ordered_json StepsToJson(const std::vector<VexCldToolStepOutcome>& ste
                                     {"found", step.found},
                                     {"acted", step.acted},
                                     {"triangles_removed", step.removed}};
+    if (step.step->addsTriangles) entry["triangles_added"] = step.added;
     if (step.step->mergesPoints) {
       entry["points_merged"] = step.merged;
       entry["points_kept_apart"] = step.keptApart;
+    }
+    if (!step.left.empty()) {
+      nlohmann::ordered_json left = nlohmann::ordered_json::array();
+      for (const command::VexCldStepLeft& item : step.left) {
+        left.push_back({{"reason", item.reason}, {"points", item.points}});
+      }
+      entry["left"] = left;
     }
     entry["time_ms"] = step.ms;
     list.push_back(entry);

@@ -23,8 +23,10 @@ struct VexCldToolStepOutcome {
   long long found = 0;
   bool acted = false;
   long long removed = 0;
+  long long added = 0;      // triangles, for a step that adds them
   long long merged = 0;     // points merged, for a step whose records merge points
   long long keptApart = 0;  // and those it left apart
+  std::vector<command::VexCldStepLeft> left;  // what it could not mend
   double ms = 0.0;
 };
 
@@ -36,10 +38,19 @@ struct VexCldToolStepOutcome {
 std::vector<const command::VexCldOperation*> SelectCleanSteps(
     const VexCldToolCleanOptions& options, command::VexCldCatalogue catalogue = command::Catalogue());
 
-// The settings the steps take from options, given the steps chosen.
+// A weld distance as --weld-tolerance gives it: "D" or "Fd" (D or F a finite number >= 0,
+// written as C reads a double); throws VexCldToolError (usage) for anything else.
+struct VexCldToolTolerance {
+  double value = 0.0;
+  bool ofDiagonal = false;  // value times the bounding-box diagonal
+};
+VexCldToolTolerance ParseWeldTolerance(const std::string& text);
+
+// The settings the steps take from options, given the steps chosen and the diagonal of the
+// bounding box of the mesh before them (for a tolerance relative to it).
 command::VexCldOperationArguments CleanArguments(
     const VexCldToolCleanOptions& options,
-    const std::vector<const command::VexCldOperation*>& steps);
+    const std::vector<const command::VexCldOperation*>& steps, double diagonal);
 
 // Runs the steps on mesh in order, each asking its query again on the mesh as it then
 // stands; progress shows each step.

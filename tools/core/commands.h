@@ -61,6 +61,12 @@ struct VexCldToolCleanOptions {
   std::optional<std::string> steps;    // comma-separated step names; default set otherwise
   double angleDeg = 0.0;               // small-angle collapse limit; 0 takes zero-area only
   std::optional<int> minZone;          // remove zones with fewer triangles
+  // The weld's distance: "D" (absolute) or "Fd" (F times the bounding-box diagonal of the
+  // vertices triangles use); none: equal points only.
+  std::optional<std::string> weldTolerance;
+  std::optional<int> maxHoleEdges;     // fill-holes: loops of more edges stay open
+  bool refineHoles = false;            // fill-holes: patches refined to their rims' density
+  bool watertight = false;             // the steps that make a closed surface, and a verdict
   unsigned int jobs = 1;
   bool json = false;
   bool force = false;

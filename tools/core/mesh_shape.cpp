@@ -15,19 +15,8 @@ namespace {
 // The least and greatest corner over the vertices that valid triangles use. Called after the
 // analysis, which has refused any corner outside 1..GetVertexCount().
 void SetBounds(VexCldMeshCleaner::T_Mesh& mesh, VexCldShape& shape) {
-  const int vertexCount = mesh.GetVertexCount();
-  std::vector<bool> used(static_cast<std::size_t>(std::max(vertexCount, 0)) + 1, false);
-  const int triangleCount = mesh.GetTriangleCount();
-  for (int t = 1; t <= triangleCount; ++t) {
-    if (mesh.IsValidTriangle(t) == 0) continue;
-    int corners[3];
-    int neighbours[3];
-    unsigned char orientation = 0;
-    mesh.GetTriangle(t, corners, neighbours, orientation);
-    for (const int v : corners) {
-      if (v >= 1 && v <= vertexCount) used[static_cast<std::size_t>(v)] = true;
-    }
-  }
+  const std::vector<bool> used = UsedVertices(mesh);
+  const int vertexCount = static_cast<int>(used.size()) - 1;
   for (int v = 1; v <= vertexCount; ++v) {
     if (!used[static_cast<std::size_t>(v)]) continue;
     double xyz[3];
@@ -42,8 +31,25 @@ void SetBounds(VexCldMeshCleaner::T_Mesh& mesh, VexCldShape& shape) {
 
 }  // namespace
 
+std::vector<bool> UsedVertices(VexCldMeshCleaner::T_Mesh& mesh) {
+  const int vertexCount = mesh.GetVertexCount();
+  std::vector<bool> used(static_cast<std::size_t>(std::max(vertexCount, 0)) + 1, false);
+  const int triangleCount = mesh.GetTriangleCount();
+  for (int t = 1; t <= triangleCount; ++t) {
+    if (mesh.IsValidTriangle(t) == 0) continue;
+    int corners[3];
+    int neighbours[3];
+    unsigned char orientation = 0;
+    mesh.GetTriangle(t, corners, neighbours, orientation);
+    for (const int v : corners) {
+      if (v >= 1 && v <= vertexCount) used[static_cast<std::size_t>(v)] = true;
+    }
+  }
+  return used;
+}
+
 VexCldShape GetMeshShape(VexCldMeshCleaner& cleaner, VexCldMeshCleaner::T_Mesh& mesh,
-                         const VexCldOperationArguments&) {
+                         const VexCldOperationArguments& arguments) {
   const repair::VexCldMeshAnalysis analysis = repair::GetComponentAnalysis(mesh);
   VexCldShape shape;
   shape.windingConsistent = analysis.windingConsistent;
@@ -57,7 +63,7 @@ VexCldShape GetMeshShape(VexCldMeshCleaner& cleaner, VexCldMeshCleaner::T_Mesh& 
   // Every edge in exactly two triangles; a surface with none is no solid.
   shape.watertight = analysis.triangleCount > 0 && analysis.freeEdges == 0 &&
                      analysis.nonManifoldEdges == 0;
-  if (shape.watertight) {
+  if (shape.watertight && arguments.shapeAsksVertices) {
     // The analysis ignores active flags, so the vertex query takes every valid triangle too.
     int* vertices = nullptr;
     const int pinched = cleaner.GetNonManifoldVertices(vertices, 0);

@@ -3,9 +3,16 @@
 // count its repair takes back.
 #include "operation_catalogue.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
+#include <vector>
+
+#include <VexCldCommon/tolerance_weld.h>
+#include <VexCldIndexedMesh.h>
 
 #include "VexCldRepair/degenerate_removal.h"
+#include "VexCldRepair/hole_filling.h"
 #include "VexCldRepair/manifold_weld.h"
 #include "VexCldRepair/non_manifold_edge_resolution.h"
 #include "VexCldRepair/non_manifold_vertex_split.h"
@@ -130,13 +137,50 @@ unsigned char FixMultiLayer(C& c, int n, int*& a) { return c.FixMultiLayerTriang
 unsigned char FixNonOrientable(C& c, int n, int*& a) { return c.FixNonOrientableTriangles(n, a); }
 unsigned char FixConfused(C& c, int n, int*& a) { return c.FixConfusedPoints(n, a); }
 
-// The weld: every confused point onto its kept vertex, or, when fans are to stay apart, only
-// those whose joined vertex stays one fan.
+// Records (duplicate, kept) of the used vertices within `tolerance` of an earlier cluster's
+// representative, by increasing duplicate id: the weld within a distance over the vertices
+// valid triangles use, in id order.
+std::vector<int> PointsWithin(VexCldMeshCleaner::T_Mesh& mesh, double tolerance,
+                              unsigned int jobs) {
+  const std::vector<bool> used = UsedVertices(mesh);
+  const int vertexCount = static_cast<int>(used.size()) - 1;
+  std::vector<int> ids;
+  std::vector<double> xyz;
+  for (int v = 1; v <= vertexCount; ++v) {
+    if (!used[static_cast<std::size_t>(v)]) continue;
+    double point[3];
+    mesh.GetVertexCoordinates(v, point);
+    ids.push_back(v);
+    xyz.insert(xyz.end(), point, point + 3);
+  }
+  const std::unique_ptr<std::uint32_t[]> representative =
+      common::WeldPointsWithin(xyz.data(), ids.size(), tolerance, jobs);
+  std::vector<int> records;
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    if (representative[i] == i) continue;
+    records.push_back(ids[i]);
+    records.push_back(ids[representative[i]]);
+  }
+  return records;
+}
+
+// The weld: every confused point (with a tolerance, every used vertex within it of an earlier
+// one's representative) onto its kept vertex, or, when fans are to stay apart, only those
+// whose joined vertex stays one fan.
 VexCldRepairOutcome Weld(C& cleaner, VexCldMeshCleaner::T_Mesh& mesh, const Args& x) {
   VexCldRepairOutcome outcome;
   int* pairs = nullptr;
-  const int count = cleaner.GetConfusedPoints(pairs, x.activeOnly);
-  const std::unique_ptr<int[]> owner(pairs);
+  std::unique_ptr<int[]> owner;
+  std::vector<int> within;
+  int count = 0;
+  if (x.weldTolerance > 0.0) {
+    within = PointsWithin(mesh, x.weldTolerance, x.jobs);
+    pairs = within.data();
+    count = static_cast<int>(within.size() / 2);
+  } else {
+    count = cleaner.GetConfusedPoints(pairs, x.activeOnly);
+    owner.reset(pairs);
+  }
   outcome.found = count;
   if (count == 0) return outcome;
   if (!x.weldKeepsFansApart) {
@@ -155,6 +199,58 @@ VexCldRepairOutcome Weld(C& cleaner, VexCldMeshCleaner::T_Mesh& mesh, const Args
   return outcome;
 }
 unsigned char CollapseSmall(C& c, int n, int*& a) { return c.CollapseSmallAngles(n, a); }
+
+// Why a hole stayed open, in the summary's words.
+const char* LeftOpenReason(repair::VexCldHoleLeftReason reason) {
+  switch (reason) {
+    case repair::VexCldHoleLeftReason::kOpenChain:
+      return "its rim does not close into a loop (the windings turn at a vertex)";
+    case repair::VexCldHoleLeftReason::kTooFewEdges: return "a loop of two edges";
+    case repair::VexCldHoleLeftReason::kTooManyEdges: return "more edges than --max-hole-edges";
+    case repair::VexCldHoleLeftReason::kNoTriangulation:
+      return "every patch would repeat an edge or a triangle of the mesh";
+  }
+  return "left open";
+}
+
+VexCldStepLeft LeftAt(VexCldMeshCleaner::T_Mesh& mesh, const char* reason,
+                      const std::vector<int>& vertices) {
+  VexCldStepLeft left{reason, {}};
+  for (const int v : vertices) {
+    std::array<double, 3> point{};
+    mesh.GetVertexCoordinates(v, point.data());
+    left.points.push_back(point);
+  }
+  return left;
+}
+
+// Fills the boundary loops of up to maxHoleEdges edges. A rim whose windings turn at a vertex
+// closes into no loop: the mesh is oriented first then, as the orient step would (a patch is
+// wound with its rim, so the rim must wind one way). A host that cannot add triangles (any
+// other than the indexed mesh) has its loops found and left.
+VexCldRepairOutcome FillHoles(C&, VexCldMeshCleaner::T_Mesh& mesh, const Args& x) {
+  VexCldRepairOutcome outcome;
+  auto* indexed = dynamic_cast<VexCldIndexedMesh*>(&mesh);
+  if (indexed != nullptr && !repair::GetBoundaryLoops(mesh).openChains.empty()) {
+    repair::FixOrientation(mesh);
+  }
+  if (indexed == nullptr) {
+    const repair::VexCldBoundaryLoops loops = repair::GetBoundaryLoops(mesh);
+    outcome.found = static_cast<long long>(loops.loops.size());
+    for (const repair::VexCldBoundaryLoop& loop : loops.loops) {
+      outcome.left.push_back(LeftAt(mesh, "the host mesh cannot add triangles", loop.vertices));
+    }
+    return outcome;
+  }
+  const repair::VexCldHoleFillingReport report = repair::FixHoles(*indexed, x.maxHoleEdges);
+  if (x.refineHoles) repair::RefineHolePatches(*indexed, report);
+  outcome.found = report.loopsFound;
+  outcome.acted = report.loopsFilled > 0;
+  for (const repair::VexCldOpenHole& hole : report.leftOpen) {
+    outcome.left.push_back(LeftAt(mesh, LeftOpenReason(hole.reason), hole.vertices));
+  }
+  return outcome;
+}
 
 // Removes every connected zone of fewer than minZone triangles.
 VexCldRepairOutcome RemoveSmallZones(C& cleaner, VexCldMeshCleaner::T_Mesh& mesh, const Args& x) {
@@ -225,7 +321,8 @@ const VexCldOperation kCatalogue[] = {
     {.name = "GetFreeEdges", .query = FreeEdges, .layout = kMeshPairs,
      .key = "free_edges", .label = "free edges",
      .meaning = "edges used by one triangle only: holes, cracks, open borders",
-     .hint = "cracks between coincident points close with `vexcld clean` (weld); holes need filling",
+     .hint = "cracks close with `vexcld clean` (weld; `--weld-tolerance D` for points a little "
+             "apart); `vexcld clean --watertight` fills holes (step fill-holes)",
      .defect = true,
      .markRank = 10, .markBy = VexCldMarkBy::kEdges, .markName = "free edge",
      .markMeaning = "has an edge used by no other triangle", .colour = {40, 170, 60}},
@@ -287,7 +384,7 @@ const VexCldOperation kCatalogue[] = {
      .meaning = "vertices where separate fans of triangles meet",
      .hint = "`vexcld clean` gives each fan its own copy of the vertex (step "
              "split-non-manifold)",
-     .defect = true,
+     .defect = true, .settlesWatertight = true,
      .markRank = 6, .markBy = VexCldMarkBy::kVertices, .markName = "non-manifold vertex",
      .markMeaning = "uses a vertex where separate fans meet", .colour = {140, 90, 40}},
     {.name = "GetConfusedPoints", .query = ConfusedPoints,
@@ -396,6 +493,13 @@ const VexCldOperation kCatalogue[] = {
                     "each fan of a non-manifold vertex its own copy of it; removes none (the "
                     "copies share their point, so check counts them as confused points)",
      .inDefault = true, .run = SplitNonManifold, .undoneBySoup = true, .makesFanCopies = true},
+    {.name = "FixHoles", .answers = "GetFreeEdges", .step = "fill-holes",
+     .stepMeaning = "close each boundary loop of up to --max-hole-edges edges with a patch "
+                    "wound with its rim (smallest largest angle, then area), never repeating "
+                    "an edge or a triangle; a loop that cannot be closed so is left and named "
+                    "(a rim that winds both ways is oriented first); "
+                    "--refine-holes splits the patches to the density of their rims",
+     .run = FillHoles, .addsTriangles = true},
     {.name = "FixOrientation", .answers = "GetNonOrientableTriangles", .step = "orient",
      .stepMeaning = "flip triangles so that each component winds one way, closed ones facing "
                     "outward; removes none",

@@ -11,9 +11,11 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include <VexCldMeshCleaner>
 
@@ -74,6 +76,13 @@ struct VexCldOperationArguments {
   // The weld joins a confused point only where the joined vertex stays one fan: a step that
   // gives each fan its own copy of a vertex runs too, and the weld must not undo it.
   bool weldKeepsFansApart = false;
+  double weldTolerance = 0.0;         // the weld joins points this close (0: equal points only)
+  int maxHoleEdges = std::numeric_limits<int>::max();  // fill-holes: larger loops stay open
+  bool refineHoles = false;           // fill-holes: refine each patch to the rim's density
+  unsigned int jobs = 1;              // threads a step may run on
+  // The shape asks the cleaner for non-manifold vertices when every edge has two triangles;
+  // false: the caller settles watertightness from the answer of its own query.
+  bool shapeAsksVertices = true;
 };
 
 // What a query handed back through its array reference.
@@ -87,12 +96,19 @@ struct VexCldQueryAnswer {
                           // join would make a non-manifold vertex
 };
 
+// Something a step found and could not mend, and where.
+struct VexCldStepLeft {
+  const char* reason = nullptr;
+  std::vector<std::array<double, 3>> points;  // its vertices' points, in order
+};
+
 // What a repair step did.
 struct VexCldRepairOutcome {
   long long found = 0;    // what its query found
   bool acted = false;     // whether the mesh changed
   long long merged = 0;   // a step that merges points: the points it merged
   long long keptApart = 0;  // and those it left apart, their join making a non-manifold vertex
+  std::vector<VexCldStepLeft> left;  // what it could not mend
 };
 
 // What the component analysis finds over the whole mesh: the figures of the report's shape
@@ -154,6 +170,8 @@ struct VexCldOperation {
   const char* limitKey = nullptr;        // JSON key echoing that limit after the count
   int scratchBytesPerTriangle = 0;       // scratch beside the result list, for the --jobs budget
   const char* apartOf = nullptr;         // a row that counts the `apart` of that key's answer
+  bool settlesWatertight = false;        // its count, 0 or not, settles whether a mesh whose
+                                         // edges all have two triangles is watertight
 
   // ---- The shape: one entry runs the analysis (no key); the rows with a figure read it ----
   VexCldShapeRun shape = nullptr;
@@ -181,6 +199,7 @@ struct VexCldOperation {
                                          // format without them (STL) loses on the next load
   bool makesFanCopies = false;           // it gives fans their own copies of a vertex, at one
                                          // point: a weld of the same clean keeps them apart
+  bool addsTriangles = false;            // the step adds triangles (its summary counts them)
 };
 
 // Every operation: the report rows in report order first, then the other queries, then the
