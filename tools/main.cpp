@@ -8,6 +8,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "VexCldRepair/repair_library.h"
 #include "commands.h"
 
 namespace {
@@ -186,8 +187,15 @@ int main(int argc, char** argv) {
   check.failOnClasses = failOn.value_or("");
 
   try {
-    if (checkCommand->parsed()) return RunCheck(check);
-    if (cleanCommand->parsed()) return RunClean(clean);
+    // --jobs bounds the threads inside the repair library's operations too.
+    if (checkCommand->parsed()) {
+      vexcld::repair::SetRepairThreads(check.settings.jobs);
+      return RunCheck(check);
+    }
+    if (cleanCommand->parsed()) {
+      vexcld::repair::SetRepairThreads(clean.jobs);
+      return RunClean(clean);
+    }
     if (markCommand->parsed()) return RunMark(mark);
     return kExitUsage;
   } catch (...) {

@@ -12,6 +12,7 @@
 #include <VexCldMeshCleaner>
 
 #include "VexCldCommon/threads.h"
+#include "VexCldRepair/repair_library.h"
 
 namespace vexcld::repair::detail {
 
@@ -19,9 +20,11 @@ namespace vexcld::repair::detail {
 constexpr int kParallelItems = 1 << 16;
 constexpr unsigned kMostThreads = 8;
 
-// Threads for work on the repairs' own arrays.
+// Threads for work on the repairs' own arrays: the library's limit, or the cores up to 8.
 inline std::size_t WorkThreads(int items) {
   if (items < kParallelItems) return 1;
+  const unsigned int limit = GetRepairThreads();
+  if (limit != 0) return limit;
   return std::clamp(std::thread::hardware_concurrency(), 1u, kMostThreads);
 }
 
