@@ -16,6 +16,7 @@
 
 #include "VexCldIndexedMesh.h"
 #include "VexCldMeshIO.h"
+#include "VexCldRepair/repair_library.h"
 #include "diagnostics.h"
 #include "mesh_file_fixture.h"
 
@@ -30,6 +31,7 @@ void CheckReport(benchmark::State& state) {
   VexCldIndexedMesh& mesh = Shared();
   vexcld::tool::VexCldToolCheckSettings settings;
   settings.jobs = static_cast<unsigned int>(state.range(0));
+  vexcld::repair::SetRepairThreads(settings.jobs);  // as the command sets them from --jobs
   for (auto _ : state) {
     vexcld::tool::VexCldToolProgress progress(false);
     vexcld::tool::VexCldToolReport report;

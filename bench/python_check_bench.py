@@ -153,8 +153,12 @@ def main():
     build64, mesh = best(lambda: vexcld.Mesh(vertices, triangles64), args.repeat)
     build32, _ = best(lambda: vexcld.Mesh(vertices, triangles32), args.repeat)
     cpp = cpp_figures(build, path)
+    # The repair library's threads follow jobs, as the command sets them.
+    vexcld.set_repair_threads(1)
     check1, report = best(lambda: mesh.check(), args.repeat)
+    vexcld.set_repair_threads(cores)
     checkn, _ = best(lambda: mesh.check(jobs=cores), args.repeat)
+    vexcld.set_repair_threads(1)
     copies = [vexcld.Mesh(vertices, triangles32) for _ in range(2)]
 
     def two_threads():
@@ -165,6 +169,7 @@ def main():
             thread.join()
 
     both, _ = best(two_threads, args.repeat)
+    vexcld.set_repair_threads(0)
 
     peers = {}
     for name, make in (("trimesh", trimesh_checks), ("Open3D", open3d_checks)):

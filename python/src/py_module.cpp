@@ -9,6 +9,7 @@
 #include <pybind11/stl.h>
 
 #include "VexCldMeshIO.h"
+#include "VexCldRepair/repair_library.h"
 #include "commands.h"
 #include "py_mesh.h"
 #include "py_operations.h"
@@ -115,6 +116,12 @@ PYBIND11_MODULE(_core, module) {
         return vexcld::python::CleanJson(mesh, CleanSettings(options));
       });
 
+  module.def("set_repair_threads", &vexcld::repair::SetRepairThreads, py::arg("threads"),
+             "The most threads an operation of the repair library (the shape analysis of "
+             "check, orientation, the splits, hole filling) starts: 0, the default, the "
+             "machine's cores, at most 8; 1 keeps it on the calling thread. One setting for "
+             "the process; answers do not depend on it.");
+  module.def("get_repair_threads", &vexcld::repair::GetRepairThreads);
   module.def("_operations", &vexcld::python::Operations);
   module.def("_run_check", &vexcld::python::RunCheckCommand, py::arg("path"), py::arg("json"),
              py::arg("angle"), py::arg("long_edge"), py::arg("jobs"), py::arg("fail_on_defects"),

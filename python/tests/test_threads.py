@@ -14,7 +14,7 @@ import pytest
 
 import vexcld
 
-from conftest import torus
+from conftest import torus, without_times
 
 
 @pytest.fixture(scope="module")
@@ -101,3 +101,21 @@ def test_threads_query_one_mesh_while_others_edit_theirs(paths):
         thread.join()
     assert not errors
     assert results == [expected] * 60
+
+
+def test_the_repair_threads_change_no_answer(paths):
+    mesh = vexcld.read(paths / "torus.ply")
+    flipped = np.array(mesh.triangles)
+    flipped[::3] = flipped[::3, ::-1]  # windings for the orientation to mend
+    was = vexcld.get_repair_threads()
+    try:
+        reports = []
+        for threads in (1, 4):
+            vexcld.set_repair_threads(threads)
+            assert vexcld.get_repair_threads() == threads
+            copy = vexcld.Mesh(mesh.vertices, flipped)
+            reports.append((without_times(copy.check()), copy.fix_orientation()["found"],
+                            copy.triangles.tolist()))
+    finally:
+        vexcld.set_repair_threads(was)
+    assert reports[0][1] > 0 and reports[0] == reports[1]

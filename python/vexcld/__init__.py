@@ -16,9 +16,9 @@ import os
 import re
 
 from . import _core
-from ._core import Mesh
+from ._core import Mesh, get_repair_threads, set_repair_threads
 
-__all__ = ["Mesh", "read", "write", "check_many"]
+__all__ = ["Mesh", "read", "write", "check_many", "set_repair_threads", "get_repair_threads"]
 
 # Queries whose catalogue name has a qualifier, and the method each becomes.
 _QUERY_METHODS = {

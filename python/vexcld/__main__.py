@@ -20,6 +20,8 @@ def main(argv=None):
     check.add_argument("--quiet", "-q", action="store_true", help="no progress line on stderr")
     arguments = parser.parse_args(argv)
     sys.stdout.flush()
+    # As the command: the repair library's operations take the threads of --jobs.
+    _core.set_repair_threads(max(1, arguments.jobs))
     try:
         return _core._run_check(arguments.mesh, arguments.json, arguments.angle,
                                 arguments.long_edge, max(1, arguments.jobs),
