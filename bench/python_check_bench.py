@@ -42,15 +42,20 @@ def best(function, repeat):
     return min(times), result
 
 
-def cpp_figures(build, path):
-    """The C++ benchmark's ms of CheckReport/1, CheckReport/N and BuildHost."""
+def cpp_figures(build, path, repeat):
+    """The C++ benchmark's ms of CheckReport/1, CheckReport/N and BuildHost, the least of
+    repeat repetitions as for ours."""
     program = os.path.join(build, "bench", "check_report_bench")
-    done = subprocess.run([program, "--benchmark_format=json", "--benchmark_repetitions=1"],
+    done = subprocess.run([program, "--benchmark_format=json",
+                           f"--benchmark_repetitions={repeat}"],
                           env=dict(os.environ, VEXCLD_BENCH_MESH=path), capture_output=True,
                           text=True, check=True)
     figures = {}
     for entry in json.loads(done.stdout)["benchmarks"]:
-        figures[entry["name"].split("/real_time")[0]] = entry["real_time"]
+        if entry.get("run_type", "iteration") != "iteration":
+            continue  # the mean, median and deviation of the repetitions
+        name = entry["name"].split("/real_time")[0]
+        figures[name] = min(figures.get(name, entry["real_time"]), entry["real_time"])
     return figures
 
 
@@ -152,7 +157,7 @@ def main():
     rows = []  # operation, ours, C++, trimesh, Open3D, note
     build64, mesh = best(lambda: vexcld.Mesh(vertices, triangles64), args.repeat)
     build32, _ = best(lambda: vexcld.Mesh(vertices, triangles32), args.repeat)
-    cpp = cpp_figures(build, path)
+    cpp = cpp_figures(build, path, args.repeat)
     # The repair library's threads follow jobs, as the command sets them.
     vexcld.set_repair_threads(1)
     check1, report = best(lambda: mesh.check(), args.repeat)
@@ -204,8 +209,9 @@ def main():
              f"`python3 bench/python_check_bench.py` on {count} triangles (`vexcld-genmesh "
              f"--defects`), {cores} cores, build `{os.path.basename(build)}`, "
              f"{time.strftime('%Y-%m-%d')}. Best of {args.repeat}, milliseconds. Ours: the "
-             "Python call; C++: `bench/check_report_bench`, the call it wraps, on the same file.",
-             ""]
+             "Python call; C++: `bench/check_report_bench`, the call it wraps, on the same file. "
+             f"Load average at the start: {os.getloadavg()[0]:.1f} (a shared machine: "
+             "differences of a few percent either way are noise).", ""]
     if missing:
         lines += [f"Not installed here, so not measured: {', '.join(missing)}.", ""]
     lines += ["| operation | ours (Python) | C++ | trimesh | Open3D | note |",
