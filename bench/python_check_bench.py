@@ -222,7 +222,7 @@ def main():
              not isinstance(value, bool) and value and key.endswith(("triangles", "edges", "points",
                                                                      "vertices"))]
     lines += ["", f"The classes check found defects in: {', '.join(found)}.", ""]
-    section = "\n".join(lines)
+    section = "\n".join(lines) + "\n"  # ends with a blank line before the next heading
     print(section)
     if args.table:
         text = open(args.table, encoding="utf-8").read() if os.path.exists(args.table) else ""
