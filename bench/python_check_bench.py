@@ -232,7 +232,7 @@ def main():
             text = text[:start] + section + (text[end + 1:] if end >= 0 else "")
         elif "\n## Notes\n" in text:
             at = text.index("\n## Notes\n") + 1
-            text = text[:at] + section + "\n" + text[at:]
+            text = text[:at] + section + text[at:]
         else:
             text += "\n" + section
         with open(args.table, "w", encoding="utf-8") as out_file:
