@@ -2,6 +2,9 @@
 hands back, 0-based ids in the answers, edits, and the errors of bad input."""
 
 import pickle
+import subprocess
+import sys
+import textwrap
 
 import numpy as np
 import pytest
@@ -191,3 +194,24 @@ def test_clean_of_a_mesh_without_triangles_is_refused():
     mesh = vexcld.Mesh(np.zeros((3, 3)), np.zeros((0, 3), dtype=np.int32))
     with pytest.raises(ValueError, match="no triangles"):
         mesh.clean()
+
+
+def test_running_out_of_memory_is_a_memory_error():
+    """In a process whose address space is capped: a mesh of more vertices than fit (a
+    broadcast array, which itself takes no memory) is refused with MemoryError, and the
+    process goes on."""
+    script = textwrap.dedent("""
+        import resource
+        import numpy as np
+        import vexcld
+        cap = 3 << 30
+        resource.setrlimit(resource.RLIMIT_AS, (cap, cap))
+        vertices = np.broadcast_to(np.zeros(3), (400_000_000, 3))
+        try:
+            vexcld.Mesh(vertices, [[0, 1, 2]])
+        except MemoryError:
+            print(vexcld.Mesh(np.eye(3), [[0, 1, 2]]).check()["triangles"])
+    """)
+    done = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True,
+                          check=False)
+    assert (done.returncode, done.stdout) == (0, "1\n"), done.stderr
