@@ -27,9 +27,9 @@ class VexCldPyMesh {
  public:
   // From an (n, 3) array of coordinates (any float or integer dtype) and an (m, 3) array of
   // 0-based vertex indices (any integer dtype), in any memory order. Each is read once, into
-  // the host mesh; an array already in the host's layout (float64, C order) is also kept, as
-  // a read-only view, for `vertices`. Throws std::invalid_argument for a bad shape or dtype,
-  // or a corner outside the vertices.
+  // the host mesh; an array already in the layout `vertices` or `triangles` shows (float64 or
+  // int32, C order) is also kept, as a read-only view. Throws std::invalid_argument for a bad
+  // shape or dtype, or a corner outside the vertices.
   VexCldPyMesh(const py::array& vertices, const py::array& triangles);
 
   // Read from a file as the command reads it (an STL's equal points welded); file, format
@@ -53,7 +53,7 @@ class VexCldPyMesh {
   }
 
   // Runs fn(host) with the interpreter lock released and the mesh to itself; fn may replace
-  // the host. Then triangles that were removed leave no gap in the ids: the host is built
+  // the host (never leaving it empty). Then triangles that were removed leave no gap in the ids: the host is built
   // again over the live triangles (every vertex kept), so that ids stay 0-based row numbers
   // of `triangles`.
   template <typename Fn>
@@ -112,9 +112,11 @@ inline py::array ReadOnly(py::array array) {
 // A read-only numpy array of that shape that takes the vector over.
 template <typename T>
 py::array Owning(std::vector<T>&& values, std::vector<py::ssize_t> shape) {
-  auto* held = new std::vector<T>(std::move(values));
-  py::capsule owner(held, [](void* p) { delete static_cast<std::vector<T>*>(p); });
-  return ReadOnly(py::array_t<T>(std::move(shape), held->data(), owner));
+  auto held = std::make_unique<std::vector<T>>(std::move(values));
+  T* data = held->data();
+  py::capsule owner(held.get(), [](void* p) { delete static_cast<std::vector<T>*>(p); });
+  held.release();  // the capsule owns it now
+  return ReadOnly(py::array_t<T>(std::move(shape), data, owner));
 }
 
 // Every vertex's coordinates, and the corners of the live triangles 0-based, of host; and

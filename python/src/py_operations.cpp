@@ -330,8 +330,8 @@ std::string CleanJson(VexCldPyMesh& mesh, const VexCldPyCleanSettings& cleanSett
         tool::RunCleanSteps(*host, selected, arguments, progress);
     // The result as the command writes it: no removed triangle, no unused vertex.
     const auto start = std::chrono::steady_clock::now();
+    // The old host goes only once the new one stands, so that a failure leaves a mesh.
     VexCldIndexedMesh::Compacted compacted = host->GetCompacted();
-    host.reset();
     host = std::make_unique<VexCldIndexedMesh>(std::move(compacted.coordinates),
                                                std::move(compacted.corners));
     after.timings.emplace_back("build", tool::ElapsedMs(start));
