@@ -73,3 +73,17 @@ def test_the_dask_example_cleans_a_folder_on_a_local_cluster(folder, example, tm
         assert written.check()["triangles"] == row["triangles_after"] == len(mesh.triangles)
         assert row["defects_before"] and row["steps"]["duplicated"] > 0
         assert written.duplicated_triangles().size == written.corrupted_triangles().size == 0
+
+
+def test_the_dask_example_runs_on_a_scheduler_given_by_address(folder, example, tmp_path):
+    """The command line with --scheduler: the same code on a cluster it did not start."""
+    distributed = pytest.importorskip("distributed")
+    out = tmp_path / "out"
+    with distributed.LocalCluster(n_workers=1, threads_per_worker=2, dashboard_address=None,
+                                  processes=True) as cluster:
+        code = example.main([str(folder), str(out), "--scheduler", cluster.scheduler_address])
+    rows = [json.loads(line) for line in (out / "results.jsonl").read_text().splitlines()]
+    assert code == 1  # two files fail
+    assert [os.path.basename(row["file"]) for row in rows] == sorted(os.listdir(folder))
+    assert sum("error" in row for row in rows) == 2
+    assert all(os.path.exists(row["output"]) for row in rows if "error" not in row)
