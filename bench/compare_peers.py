@@ -18,7 +18,7 @@ given, and writes a Markdown table: operation, ours, each peer, ratio, target.
   --build-dir DIR   the Release tree (default build/bench-release)
   --no-build        use the tree as it is
   --reuse-peers     keep peer outputs already in OUT/peers (they take minutes at 5M)
-  --table FILE      also write the table to FILE (keeping its "## Notes" section)
+  --table FILE      also write the table to FILE (keeping its Python and "## Notes" sections)
   --repairs-only    measure only the repair library's rows (orient, split, degenerate removal at
                     the largest size) and replace their section in --table, keeping the rest
 
@@ -38,6 +38,8 @@ import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 PEERS = ["Open3D", "CGAL", "MeshLab", "ADMesh"]
+# The heading of the section bench/python_check_bench.py writes into the table.
+PYTHON_SECTION = "\n## Python: mesh.check() on a numpy mesh\n"
 
 # Targets: fastest peer / ours at least this.
 OPERATION_TARGET = 3.0
@@ -659,14 +661,17 @@ def main():
     with open(os.path.join(args.out, "results.json"), "w") as fh:
         json.dump({str(k): v for k, v in results.items()}, fh, indent=1)
     if args.table:
-        # A hand-written "## Notes" section of the previous table (why a target is missed,
-        # what would close it) is carried over.
+        # The Python package's section (python_check_bench.py writes it) and a hand-written
+        # "## Notes" section of the previous table (why a target is missed, what would close
+        # it) are carried over.
         notes = ""
         if os.path.exists(args.table):
             with open(args.table) as fh:
                 previous = fh.read()
-            if "\n## Notes\n" in previous:
-                notes = previous[previous.index("\n## Notes\n") + 1:]
+            kept = [previous.index(mark) for mark in (PYTHON_SECTION, "\n## Notes\n")
+                    if mark in previous]
+            if kept:
+                notes = previous[min(kept) + 1:]
         with open(args.table, "w") as fh:
             fh.write(table + ("\n" + notes if notes else ""))
     print(table)

@@ -20,36 +20,15 @@
 #include "VexCldRepair/degenerate_removal.h"
 #include "VexCldRepair/non_manifold_vertex_split.h"
 #include "VexCldRepair/orientation.h"
+#include "mesh_file_fixture.h"
 
 namespace {
 
-const char* MeshPath() {
-  const char* path = std::getenv("VEXCLD_BENCH_MESH");
-  return path != nullptr && *path != '\0' ? path : nullptr;
-}
-
-const vexcld::io::MeshData& File() {
-  static const vexcld::io::MeshData data = vexcld::io::ReadMesh(MeshPath());
-  return data;
-}
-
-std::unique_ptr<VexCldIndexedMesh> Build() {
-  const vexcld::io::MeshData& data = File();
-  return std::make_unique<VexCldIndexedMesh>(data.coordinates, data.corners);
-}
-
-VexCldIndexedMesh& Shared() {
-  static std::unique_ptr<VexCldIndexedMesh> mesh = Build();
-  return *mesh;
-}
-
-void PerTriangle(benchmark::State& state) {
-  const double triangles = static_cast<double>(File().corners.size() / 3);
-  state.counters["triangles"] = triangles;
-  state.counters["ns_per_triangle"] =
-      benchmark::Counter(triangles * 1e-9 * static_cast<double>(state.iterations()),
-                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-}
+using vexcld::bench::Build;
+using vexcld::bench::File;
+using vexcld::bench::MeshPath;
+using vexcld::bench::PerTriangle;
+using vexcld::bench::Shared;
 
 void Load(benchmark::State& state) {
   for (auto _ : state) {

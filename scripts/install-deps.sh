@@ -2,7 +2,8 @@
 # Installs the Debian packages the build needs, when they are missing. As root it runs
 # apt-get itself; otherwise it prints the exact line to run and fails.
 # Usage: scripts/install-deps.sh [--command | --fuzz] [--log FILE]
-#   --command   only what the libraries and the vexcld command need (no tests, no benchmarks)
+#   --command   only what the libraries and the vexcld command need (no tests, no benchmarks,
+#               no Python package)
 #   --fuzz      also the compiler and runtime of the fuzz targets
 #   --log FILE  append apt-get's output to FILE instead of stderr
 set -euo pipefail
@@ -10,7 +11,9 @@ set -euo pipefail
 build=(cmake ninja-build g++)
 command=(libcli11-dev nlohmann-json3-dev)
 checks=(libgtest-dev libgmock-dev libbenchmark-dev python3)
-packages=("${build[@]}" "${command[@]}" "${checks[@]}")
+# The Python package and its tests, for Debian's interpreter (/usr/bin/python3).
+python=(python3-dev pybind11-dev python3-numpy python3-pytest python3-dask python3-distributed)
+packages=("${build[@]}" "${command[@]}" "${checks[@]}" "${python[@]}")
 log=/dev/stderr
 while [ $# -gt 0 ]; do
   case "$1" in

@@ -11,7 +11,11 @@ namespace {
 
 const std::string kBuild = "cmake ninja-build g++";
 const std::string kCommand = kBuild + " libcli11-dev nlohmann-json3-dev";
-const std::string kEverything = kCommand + " libgtest-dev libgmock-dev libbenchmark-dev python3";
+const std::string kChecks = " libgtest-dev libgmock-dev libbenchmark-dev python3";
+// The Python package and its tests.
+const std::string kPython =
+    " python3-dev pybind11-dev python3-numpy python3-pytest python3-dask python3-distributed";
+const std::string kEverything = kCommand + kChecks + kPython;
 
 // A directory of stand-ins: no package is installed, id -u prints uid, apt-get records its
 // arguments in the file "calls" and prints some noise.
