@@ -341,6 +341,7 @@ std::string CleanJson(VexCldPyMesh& mesh, const VexCldPyCleanSettings& cleanSett
     json["after"] = ReportJson(mesh, after);
     json["steps"] = tool::StepsToJson(outcomes);
     json["worse"] = tool::WorseClasses(before, after);
+    if (options.watertight) json["watertight"] = tool::WatertightToJson(after, outcomes);
     return json.dump(2);
   });
 }

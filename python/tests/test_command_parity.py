@@ -153,7 +153,6 @@ def test_clean_is_the_commands_summary(files, command_json, tmp_path, arguments)
         theirs["after"]["timings_ms"].pop("write")
         theirs.pop("rounding", None)
         theirs.pop("warnings", None)
-        theirs.pop("watertight", None)  # the command's verdict sentence and figures
         assert without_times(ours) == without_times(theirs), path
         written = vexcld.read(out)
         assert np.array_equal(mesh.vertices, written.vertices)
