@@ -7,7 +7,8 @@
 // starts, after the query that feeds it (outside the clock as well unless the name says so).
 // The repair library's operations (FixOrientation, FixNonManifoldVertices, FixDegenerateTriangles
 // at 5 degrees) run on a fresh mesh each as well, and count what they changed. So does FixHoles,
-// which also reports the free edges left after it (counted outside the clock).
+// which also reports the free edges left after it (counted outside the clock); GetBoundaryLoops,
+// its search for the loops, runs on the shared mesh.
 // WeldPointsWithin welds the file's points within VEXCLD_BENCH_WELD_TOLERANCE times their
 // bounding-box diagonal (default 1e-5) on up to 8 threads, and applies the result: the corners
 // renumbered and the points kept compacted, as a welded mesh's arrays.
@@ -257,6 +258,14 @@ void Register() {
     return vexcld::repair::FixDegenerateTriangles(m, 5.0).removedTriangles.size();
   });
   benchmark::RegisterBenchmark("FixHoles", FillHoles)->Iterations(3)->UseRealTime();
+  // The loops alone, the part of FixHoles that reads the whole mesh.
+  benchmark::RegisterBenchmark("GetBoundaryLoops", [](benchmark::State& state) {
+    VexCldIndexedMesh& mesh = Shared();  // built before the clock starts
+    std::size_t loops = 0;
+    for (auto _ : state) loops = vexcld::repair::GetBoundaryLoops(mesh).loops.size();
+    state.counters["loops"] = static_cast<double>(loops);
+    PerTriangle(state);
+  });
   benchmark::RegisterBenchmark("WeldPointsWithin", WeldWithin)->Iterations(3)->UseRealTime();
 }
 

@@ -18,7 +18,7 @@
 //             the soup, the cycles found by PMP::extract_boundary_cycles inside the clock: holes
 //             filled (cycles whose patch added faces), faces added, and whether the mesh is
 //             closed afterwards (CGAL::is_closed, outside the clock). The build of the
-//             Surface_mesh from the soup is timed on its own (build_ms).
+//             Surface_mesh from the soup is timed on its own (polygon_soup_to_polygon_mesh).
 //
 // The file is read once (load_ms); each run works on a fresh copy made before the clock
 // starts, and only the library call sits between the two clock readings. Built by
@@ -176,7 +176,9 @@ int main(int argc, char** argv) {
     Mesh base;
     const auto b0 = Clock::now();
     PMP::polygon_soup_to_polygon_mesh(P0, F0, base);
-    j.ms("build_ms", ms_between(b0, Clock::now()));
+    j.open("polygon_soup_to_polygon_mesh");
+    j.ms("ms", ms_between(b0, Clock::now()));
+    j.close();
     Mesh m;
     std::size_t cycles = 0, filled = 0, added = 0;
     const Timing t = time_repeated(repeat, [&]() { m = base; }, [&]() {
