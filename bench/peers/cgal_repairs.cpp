@@ -1,8 +1,8 @@
-// cgal_repairs: the three CGAL repairs that the repair library's rows of the side-by-side table
+// cgal_repairs: the CGAL repairs that the repair library's rows of the side-by-side table
 // set against ours, on one mesh file, with one JSON object on stdout (the peer drivers' format:
 // per operation its time in ms and what it changed).
 //
-//   cgal_repairs FILE --op orient|split|degenerate [--repeat N] [--angle DEG]
+//   cgal_repairs FILE --op orient|split|degenerate|holes [--repeat N] [--angle DEG]
 //
 // orient      PMP::orient_polygon_soup on the soup as read: polygons reversed (its visitor).
 // split       PMP::duplicate_non_manifold_vertices on a Surface_mesh built from the soup
@@ -14,6 +14,11 @@
 //             (default 5): a needle when longest / shortest edge > 1 / sin(DEG), a cap when
 //             an angle is above 180 - 2 DEG; no limit on the length of a collapsed edge.
 //             Faces removed.
+// holes       PMP::triangulate_hole (its defaults) on every border cycle of the Surface_mesh of
+//             the soup, the cycles found by PMP::extract_boundary_cycles inside the clock: holes
+//             filled (cycles whose patch added faces), faces added, and whether the mesh is
+//             closed afterwards (CGAL::is_closed, outside the clock). The build of the
+//             Surface_mesh from the soup is timed on its own (polygon_soup_to_polygon_mesh).
 //
 // The file is read once (load_ms); each run works on a fresh copy made before the clock
 // starts, and only the library call sits between the two clock readings. Built by
@@ -24,6 +29,8 @@
 #include <CGAL/Polygon_mesh_processing/polygon_soup_to_polygon_mesh.h>
 #include <CGAL/Polygon_mesh_processing/repair.h>
 #include <CGAL/Polygon_mesh_processing/repair_degeneracies.h>
+#include <CGAL/Polygon_mesh_processing/border.h>
+#include <CGAL/Polygon_mesh_processing/triangulate_hole.h>
 #include <CGAL/Surface_mesh.h>
 #include <CGAL/version.h>
 
@@ -116,7 +123,9 @@ int main(int argc, char** argv) {
     else path = a;
   }
   if (path.empty()) die("no input file");
-  if (op != "orient" && op != "split" && op != "degenerate") die("--op is orient, split or degenerate");
+  if (op != "orient" && op != "split" && op != "degenerate" && op != "holes") {
+    die("--op is orient, split, degenerate or holes");
+  }
   if (!(angle > 0.0 && angle < 60.0)) die("--angle must be within (0, 60)");
 
   Points P0;
@@ -161,6 +170,35 @@ int main(int argc, char** argv) {
     j.open("duplicate_non_manifold_vertices");
     put_timing(j, t);
     j.num("vertices_added", double(added));
+    j.close();
+  } else if (op == "holes") {
+    if (!PMP::is_polygon_soup_a_polygon_mesh(F0)) die("holes: the soup is no polygon mesh");
+    Mesh base;
+    const auto b0 = Clock::now();
+    PMP::polygon_soup_to_polygon_mesh(P0, F0, base);
+    j.open("polygon_soup_to_polygon_mesh");
+    j.ms("ms", ms_between(b0, Clock::now()));
+    j.close();
+    Mesh m;
+    std::size_t cycles = 0, filled = 0, added = 0;
+    const Timing t = time_repeated(repeat, [&]() { m = base; }, [&]() {
+      std::vector<Mesh::Halfedge_index> borders;
+      PMP::extract_boundary_cycles(m, std::back_inserter(borders));
+      cycles = borders.size(), filled = 0, added = 0;
+      std::vector<Mesh::Face_index> patch;
+      for (const Mesh::Halfedge_index h : borders) {
+        patch.clear();
+        PMP::triangulate_hole(m, h, std::back_inserter(patch));
+        filled += patch.empty() ? 0 : 1;
+        added += patch.size();
+      }
+    });
+    j.open("triangulate_hole");
+    put_timing(j, t);
+    j.num("border_cycles", double(cycles));
+    j.num("holes_filled", double(filled));
+    j.num("faces_added", double(added));
+    j.boolean("closed", CGAL::is_closed(m));
     j.close();
   } else {
     if (!PMP::is_polygon_soup_a_polygon_mesh(F0)) die("degenerate: the soup is no polygon mesh");
