@@ -16,6 +16,7 @@
 
 #include "VexCldRepair/component_analysis.h"
 #include "VexCldRepair/non_manifold_vertex_split.h"
+#include "fault_injection_mesh.h"
 #include "generated_meshes.h"
 #include "repair_checks.h"
 
@@ -291,6 +292,17 @@ TEST(HoleFillingTest, RandomHolesInATorusAreAllClosed) {
     for (int i = 0; i < removals; ++i) {
       mesh.RemoveTriangle(1 + static_cast<int>(random() % static_cast<unsigned>(torus.TriangleCount())));
     }
+    // The project's host is read around its free edges, any other host triangle by
+    // triangle: both find the same loops.
+    FaultInjectionMesh other(mesh);
+    const auto around = vexcld::repair::GetBoundaryLoops(mesh);
+    const auto everywhere = vexcld::repair::GetBoundaryLoops(other);
+    ASSERT_EQ(around.loops.size(), everywhere.loops.size());
+    for (std::size_t l = 0; l < around.loops.size(); ++l) {
+      EXPECT_EQ(around.loops[l].vertices, everywhere.loops[l].vertices);
+      EXPECT_EQ(around.loops[l].rimTriangles, everywhere.loops[l].rimTriangles);
+    }
+    EXPECT_EQ(around.openChains.size(), everywhere.openChains.size());
     const int split = seed % 3 == 0 ? 3 : vexcld::repair::kHoleSplitEdges;
     const auto report = FixHoles(mesh, vexcld::repair::kHoleAllEdges, split);
     EXPECT_TRUE(report.leftOpen.empty());

@@ -45,8 +45,10 @@
 // splitEdges below 3. An exception from the host while adding triangles passes to the caller
 // with the triangles added before it in the mesh.
 //
-// Cost. Finding the loops is linear in the mesh (one read of every triangle, a sort of the
-// free edges). Filling a loop of n <= kHoleSplitEdges edges costs n^3 / 6 candidate
+// Cost. Finding the loops takes the host's free edges and a sort of them, then, on a
+// VexCldIndexedMesh, the triangles around each free edge's first end (so it follows the free
+// edges, not the mesh); on any other host, one read of every triangle, which also checks its
+// corners. Filling a loop of n <= kHoleSplitEdges edges costs n^3 / 6 candidate
 // triangles and about 48 n^2 bytes, plus the stars of its vertices; above that size the cuts
 // keep the pieces at most kHoleSplitEdges and the total near linear in n times
 // kHoleSplitEdges^2. Measured (bench/hole_filling_bench.cpp, one core, a wavy loop): whole
