@@ -5,6 +5,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <CLI/CLI.hpp>
 
@@ -85,8 +86,14 @@ int main(int argc, char** argv) {
   check.settings.jobs = DefaultJobs();
   CLI::App* checkCommand =
       app.add_subcommand("check", "Runs every diagnostic and prints what it found.");
-  checkCommand->add_option("MESH", check.input, "Mesh file (.stl, .obj, .ply, .off)")->required();
-  checkCommand->add_flag("--json", check.json, "Print one JSON object instead of the table");
+  std::vector<std::string> checkPaths;
+  checkCommand->add_option("MESH", checkPaths,
+                           "Mesh files (.stl, .obj, .ply, .off) or directories, searched at "
+                           "every level for them; several files are checked in parallel")
+      ->required();
+  checkCommand->add_flag("--json", check.json,
+                         "Print one JSON object instead of the table; of many files, one per "
+                         "line (the table of the files goes to stderr)");
   checkCommand->add_option("--angle", check.settings.angleDeg,
                            "Small-angle limit in degrees (default 1)")
       ->type_name("DEG")
@@ -105,7 +112,8 @@ int main(int argc, char** argv) {
                          "not defects); --fail-on-defects=KEY,KEY: only those classes (JSON "
                          "keys)");
   checkCommand->add_option("--jobs,-j", check.settings.jobs,
-                           "Threads running the diagnostics (default: the number of cores)")
+                           "Threads running the diagnostics, or checking files side by side "
+                           "(default: the number of cores)")
       ->type_name("N")
       ->check(CLI::Range(1u, 1024u));
   checkCommand->add_flag("--quiet,-q", check.quiet, "No progress line on stderr");
@@ -186,7 +194,11 @@ int main(int argc, char** argv) {
   check.failOnClasses = failOn.value_or("");
 
   try {
-    if (checkCommand->parsed()) return RunCheck(check);
+    if (checkCommand->parsed()) {
+      if (IsManyFilesCheck(checkPaths)) return RunCheckMany(check, checkPaths);
+      check.input = checkPaths.front();
+      return RunCheck(check);
+    }
     if (cleanCommand->parsed()) return RunClean(clean);
     if (markCommand->parsed()) return RunMark(mark);
     return kExitUsage;
