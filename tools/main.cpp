@@ -183,6 +183,33 @@ int main(int argc, char** argv) {
   markCommand->add_flag("--force,-f", mark.force, "Replace OUT if it exists");
   markCommand->add_flag("--quiet,-q", mark.quiet, "No progress line on stderr");
 
+  VexCldToolViewOptions view;
+  view.jobs = DefaultJobs();
+  CLI::App* viewCommand = app.add_subcommand(
+      "view",
+      "Writes one HTML page that shows the mesh and where the defects of every class of "
+      "check lie, and opens offline in a browser.");
+  viewCommand->add_option("MESH", view.input, "Mesh file")->required();
+  viewCommand->add_option("-o,--output", view.output, "The page to write")
+      ->required()
+      ->type_name("PAGE.html");
+  viewCommand->add_option("--after", view.after,
+                          "A second mesh (the first after a clean), shown beside it")
+      ->type_name("MESH");
+  viewCommand->add_option("--angle", view.angleDeg, "Small-angle limit in degrees (default 1)")
+      ->type_name("DEG")
+      ->check(AngleDegrees());
+  viewCommand->add_option("--long-edge", view.longEdge,
+                          "Also show triangles with an edge at least LENGTH long")
+      ->type_name("LENGTH")
+      ->check(PositiveLength());
+  viewCommand->add_flag("--force,-f", view.force, "Replace PAGE.html if it exists");
+  viewCommand->add_option("--jobs,-j", view.jobs,
+                          "Threads running the diagnostics (default: the number of cores)")
+      ->type_name("N")
+      ->check(CLI::Range(1u, 1024u));
+  viewCommand->add_flag("--quiet,-q", view.quiet, "No progress line on stderr");
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
@@ -201,6 +228,7 @@ int main(int argc, char** argv) {
     }
     if (cleanCommand->parsed()) return RunClean(clean);
     if (markCommand->parsed()) return RunMark(mark);
+    if (viewCommand->parsed()) return RunView(view);
     return kExitUsage;
   } catch (...) {
     std::string message;

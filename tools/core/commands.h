@@ -84,6 +84,17 @@ struct VexCldToolMarkOptions {
   bool quiet = false;
 };
 
+struct VexCldToolViewOptions {
+  std::string input;
+  std::optional<std::string> after;    // the mesh after a clean, shown beside the input
+  std::string output;                  // the page, .html
+  double angleDeg = 1.0;
+  std::optional<double> longEdge;
+  unsigned int jobs = 1;
+  bool force = false;
+  bool quiet = false;
+};
+
 // The exit code of a failure a command threw, and the one line that reports it in
 // message: a VexCldToolError keeps its code; a mesh file error is unreadable or malformed
 // input (3) or an output not written (4); running out of memory, and any other exception,
@@ -97,6 +108,8 @@ int RunCheck(const VexCldToolCheckOptions& options,
 int RunClean(const VexCldToolCleanOptions& options,
              command::VexCldCatalogue catalogue = command::Catalogue(), std::FILE* out = stdout);
 int RunMark(const VexCldToolMarkOptions& options,
+            command::VexCldCatalogue catalogue = command::Catalogue(), std::FILE* out = stdout);
+int RunView(const VexCldToolViewOptions& options,
             command::VexCldCatalogue catalogue = command::Catalogue(), std::FILE* out = stdout);
 
 // The JSON keys --fail-on-defects names, checked against the defect classes of catalogue

@@ -92,6 +92,10 @@ long long DefectCount(const VexCldToolFinding& finding);
 // a defect of one of the classes of those JSON keys.
 bool HasDefects(const VexCldToolReport& report, const std::vector<std::string>& keys = {});
 
+// What the count of a row means, with the limits the queries took in place of {angle},
+// {obtuse} and {length}.
+std::string RowMeaning(const VexCldToolFinding& finding, const VexCldToolReport& report);
+
 // The report as one JSON object, keys in their fixed order.
 nlohmann::ordered_json ReportToJson(const VexCldToolReport& report);
 

@@ -154,6 +154,10 @@ nlohmann::ordered_json ReportToJson(const VexCldToolReport& report) {
   return json;
 }
 
+std::string RowMeaning(const VexCldToolFinding& finding, const VexCldToolReport& report) {
+  return Meaning(finding, report);
+}
+
 void PrintParagraph(std::FILE* out, const std::string& text) { PrintWrapped(out, "", text, 0); }
 
 void PrintReport(const VexCldToolReport& report, std::FILE* out) {
