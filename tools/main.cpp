@@ -179,6 +179,14 @@ int main(int argc, char** argv) {
                           "Also mark triangles with an edge at least LENGTH long")
       ->type_name("LENGTH")
       ->check(PositiveLength());
+  markCommand->add_option("--class", mark.markClass,
+                          "Colour only the triangles of that class (its JSON key, e.g. "
+                          "free_edges), whatever other classes hold them")
+      ->type_name("KEY");
+  markCommand->add_option("--ids", mark.idsOutput,
+                          "Also write the ids of every class as JSON: 1-based as in the "
+                          "library, with the 0-based indices beside them")
+      ->type_name("FILE.json");
   markCommand->add_flag("--json", mark.json, "Print the legend as JSON");
   markCommand->add_flag("--force,-f", mark.force, "Replace OUT if it exists");
   markCommand->add_flag("--quiet,-q", mark.quiet, "No progress line on stderr");

@@ -11,7 +11,8 @@ namespace {
 
 const std::string kBuild = "cmake ninja-build g++";
 const std::string kCommand = kBuild + " libcli11-dev nlohmann-json3-dev";
-const std::string kEverything = kCommand + " libgtest-dev libgmock-dev libbenchmark-dev python3";
+const std::string kChecks = kCommand + " libgtest-dev libgmock-dev libbenchmark-dev python3";
+const std::string kEverything = kChecks + " chromium npm";
 
 // A directory of stand-ins: no package is installed, id -u prints uid, apt-get records its
 // arguments in the file "calls" and prints some noise.
@@ -54,6 +55,8 @@ TEST(InstallDepsTest, InstallsThePackagesOfThePartAskedFor) {
       {{}, kEverything},
       {{"--command"}, kCommand},
       {{"--command", "--fuzz"}, kCommand + " clang libclang-rt-dev"},
+      {{"--no-viewer"}, kChecks},
+      {{"--fuzz", "--no-viewer"}, kChecks + " clang libclang-rt-dev"},
   };
   for (const PackageCase& c : cases) {
     StandIns standIns(0);

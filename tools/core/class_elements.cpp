@@ -41,6 +41,15 @@ std::vector<int> ReadIds(const int* array, long long ints, const command::VexCld
 
 }  // namespace
 
+const char* GetElementKindName(VexCldToolElementKind kind) {
+  switch (kind) {
+    case VexCldToolElementKind::kTriangles: return "triangles";
+    case VexCldToolElementKind::kEdges: return "edges";
+    case VexCldToolElementKind::kVertices: return "vertices";
+  }
+  return "triangles";
+}
+
 bool GetElementKind(const command::VexCldRecordLayout& layout, VexCldToolElementKind& kind) {
   if (!layout.array || layout.ints <= 0 || layout.idFields == 0) return false;
   switch (layout.ids) {

@@ -13,6 +13,9 @@ namespace vexcld::tool {
 
 enum class VexCldToolElementKind { kTriangles, kEdges, kVertices };
 
+// "triangles", "edges", "vertices".
+const char* GetElementKindName(VexCldToolElementKind kind);
+
 struct VexCldToolClassElements {
   const command::VexCldOperation* operation = nullptr;
   VexCldToolElementKind kind = VexCldToolElementKind::kTriangles;

@@ -79,6 +79,8 @@ struct VexCldToolMarkOptions {
   std::string output;
   double angleDeg = 1.0;
   std::optional<double> longEdge;
+  std::optional<std::string> markClass;  // the JSON key of the one class to colour
+  std::optional<std::string> idsOutput;  // a JSON file of the ids of every class
   bool json = false;
   bool force = false;
   bool quiet = false;

@@ -21,15 +21,6 @@ constexpr std::size_t kMaxDrawnElements = 2000000;
 // The ids the panel lists for each class.
 constexpr std::size_t kListedIds = 10;
 
-const char* KindName(VexCldToolElementKind kind) {
-  switch (kind) {
-    case VexCldToolElementKind::kTriangles: return "triangles";
-    case VexCldToolElementKind::kEdges: return "edges";
-    case VexCldToolElementKind::kVertices: return "vertices";
-  }
-  return "triangles";
-}
-
 // The ints an element takes in the ids of its class.
 std::size_t IntsPerElement(VexCldToolElementKind kind) {
   return kind == VexCldToolElementKind::kEdges ? 2 : 1;
@@ -143,7 +134,7 @@ PageView MakeView(const std::string& path, std::size_t index, const VexCldToolVi
       const std::size_t per = IntsPerElement(elements->kind);
       const std::size_t total = elements->ids.size() / per;
       const std::size_t drawn = std::min(total, kMaxDrawnElements);
-      row["kind"] = KindName(elements->kind);
+      row["kind"] = GetElementKindName(elements->kind);
       row["elements"] = total;
       row["drawn"] = drawn;
       nlohmann::ordered_json first = nlohmann::ordered_json::array();
