@@ -400,6 +400,9 @@ function classSamples() {
 
 fillPanel();
 draw();
+// Reading a pixel waits until the frame is drawn, not just handed to the GPU.
+const gl = renderer.getContext();
+gl.readPixels(0, 0, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, new Uint8Array(4));
 status.firstFrameMs = Math.round(performance.now());
 status.scriptMs = Math.round(performance.now() - pageStart);
 const select = Number(hash.get('select'));

@@ -77,12 +77,20 @@ class PageTest : public ::testing::Test {
       GTEST_SKIP() << "chromium is not installed (scripts/install-deps.sh installs it): the "
                       "page of vexcld view is not tested";
     }
-    const RunResult made =
-        RunTool({"view", std::string(VEXCLD_SAMPLE_DIR) + "/defects.off", "-o", _page}, _dir);
+    // The sample by a name of its own, which the page shows: the README's picture carries
+    // no path of the machine that made it.
+    fs::copy_file(std::string(VEXCLD_SAMPLE_DIR) + "/defects.off", _dir / "defects.off");
+    _home = fs::current_path();
+    fs::current_path(_dir.Path());
+    const RunResult made = RunTool({"view", "defects.off", "-o", _page}, _dir);
     if (made.exitCode == 4 && made.err.find("renderer") != std::string::npos) {
       GTEST_SKIP() << made.err;
     }
     ASSERT_EQ(made.exitCode, 0) << made.err;
+  }
+
+  void TearDown() override {
+    if (!_home.empty()) fs::current_path(_home);
   }
 
   // Runs the browser on page#hash with the given action (--dump-dom, --screenshot=FILE), the
@@ -92,6 +100,7 @@ class PageTest : public ::testing::Test {
     std::vector<std::string> args = {"--headless=new", "--use-gl=angle", "--use-angle=swiftshader",
                                      "--enable-unsafe-swiftshader", "--window-size=1100,700",
                                      "--hide-scrollbars", "--enable-logging=stderr", "--v=0",
+                                     "--virtual-time-budget=60000",
                                      "--host-resolver-rules=MAP * ~NOTFOUND",
                                      "--user-data-dir=" + (_dir / "profile"), action,
                                      "file://" + fs::absolute(page).string() + "#size=720x560&" + hash};
@@ -124,6 +133,7 @@ class PageTest : public ::testing::Test {
   TempDir _dir;
   std::string _page = _dir / "defects.html";
   std::string _chromium;
+  fs::path _home;
 };
 
 TEST_F(PageTest, LoadsWithoutAnErrorAndDrawsTheFirstFrame) {

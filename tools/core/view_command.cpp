@@ -219,8 +219,10 @@ int RunView(const VexCldToolViewOptions& options, command::VexCldCatalogue catal
     licence.replace(at, 2, "- -");
   }
   body += "<!-- three.js, embedded below:\n" + licence + "-->\n";
-  body += "<script type=\"module\">\n" + std::string(viewer::GetRenderer()) + "\n" +
-          std::string(viewer::GetScript()) + "\n</script>\n";
+  // The viewer's script in a block of its own: the renderer's minified names fill the
+  // module's scope, and a name of the script must not clash with one of them.
+  body += "<script type=\"module\">\n" + std::string(viewer::GetRenderer()) + "\n{\n" +
+          std::string(viewer::GetScript()) + "\n}\n</script>\n";
   Fill(page, "<!--VEXCLD:BODY-->", body);
   WriteBytesAtomically(options.output, page, options.force);
 
