@@ -18,17 +18,28 @@ given, and writes a Markdown table: operation, ours, each peer, ratio, target.
   --build-dir DIR   the Release tree (default build/bench-release)
   --no-build        use the tree as it is
   --reuse-peers     keep peer outputs already in OUT/peers (they take minutes at 5M)
-  --table FILE      also write the table to FILE (keeping its "## Notes" section)
+  --table FILE      also write the table to FILE (keeping its Python and "## Notes" sections)
+  --repairs-only    measure only the repair library's rows (orient, split, degenerate removal at
+                    the largest size) and replace their section in --table, keeping the rest
+
+The repair rows run on meshes of their own: the torus with shuffled windings, with closed
+tetrahedra touching it at single vertices, and with needles and caps. The peers' side of them is
+bench/peers/cgal_repairs.cpp (built here with the peer drivers' flags, against their
+common.hpp) and Open3D's OrientTriangles through build/open3d_check.
 """
 import argparse
 import json
+import math
 import os
+import shutil
 import subprocess
 import sys
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 PEERS = ["Open3D", "CGAL", "MeshLab", "ADMesh"]
+# The heading of the section bench/python_check_bench.py writes into the table.
+PYTHON_SECTION = "\n## Python: mesh.check() on a numpy mesh\n"
 
 # Targets: fastest peer / ours at least this.
 OPERATION_TARGET = 3.0
@@ -118,10 +129,11 @@ def check_counts(check, expected):
 # Our figures
 
 
-def suite(bench, path, only=None):
-    """Milliseconds per operation of the per-file suite on one mesh."""
+def suite(bench, path, only=None, counters=None, prefix=()):
+    """Milliseconds per operation of the per-file suite on one mesh; with `counters` (a dict),
+    also each operation's user counters. `prefix` goes before the command (e.g. taskset)."""
     env = dict(os.environ, VEXCLD_BENCH_MESH=path)
-    cmd = [bench, "--benchmark_format=json", "--benchmark_min_time=0.2"]
+    cmd = [*prefix, bench, "--benchmark_format=json", "--benchmark_min_time=0.2"]
     if only:
         cmd.append(f"--benchmark_filter={only}")
     text, _ = run(cmd, env=env)
@@ -130,7 +142,10 @@ def suite(bench, path, only=None):
         if b.get("run_type", "iteration") != "iteration" or "error_occurred" in b:
             continue
         scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[b.get("time_unit", "ns")]
-        ms[b["name"].split("/")[0]] = b["real_time"] * scale  # "Name/iterations:3" -> "Name"
+        name = b["name"].split("/")[0]  # "Name/iterations:3" -> "Name"
+        ms[name] = b["real_time"] * scale
+        if counters is not None:
+            counters[name] = b
     return ms
 
 
@@ -233,6 +248,146 @@ def dig(obj, *keys):
 
 def total(*values):
     return None if any(v is None for v in values) else sum(values)
+
+
+# ---------------------------------------------------------------------------------------------
+# The repair library against its counterparts
+
+# Our limit of degenerate removal, in degrees; CGAL's thresholds are derived from it.
+DEGENERATE_ANGLE = 5.0
+# Each repair: our suite entry and its counter, the mesh it runs on (generator options by size),
+# the CGAL operation and its count, Open3D's operation and its count (or None).
+REPAIRS = [
+    ("orient: shuffled windings", "FixOrientation", "flipped", "shuffled", lambda n: ["--shuffle-windings"],
+     "orient", "orient_polygon_soup", "reversed", ("orient_triangles", "triangles_changed"),
+     "triangles flipped; half of the triangles turned at random (never the first)"),
+    ("split non-manifold vertices", "FixNonManifoldVertices", "added", "nmv",
+     lambda n: ["--nm-vertices", str(max(1, n // 1000))],
+     "split", "duplicate_non_manifold_vertices", "vertices_added", None,
+     "vertices added; a closed tetrahedron touching the torus at one vertex per 1000 triangles; "
+     "CGAL's Surface_mesh is built halfedge by halfedge (not timed), its soup conversion refuses such a soup"),
+    ("degenerate removal", "FixDegenerateTriangles", "removed", "thin",
+     lambda n: ["--needles", str(max(2, n // 1000)), "--caps", str(max(1, n // 1000))],
+     "degenerate", "remove_almost_degenerate_faces", "faces_removed", None,
+     f"triangles removed; ours at {DEGENERATE_ANGLE:g} degrees, CGAL at the matching needle ratio "
+     f"1/sin({DEGENERATE_ANGLE:g} deg) = {1 / math.sin(math.radians(DEGENERATE_ANGLE)):.2f} and cap angle "
+     f"{180 - 2 * DEGENERATE_ANGLE:g} degrees, no collapse length limit; a needle pair and a cap per 1000 "
+     "triangles (caps are flipped, not removed)"),
+]
+
+
+def build_cgal_repairs(peers_dir, build_dir):
+    """bench/peers/cgal_repairs.cpp with the flags the peers' Makefile gives cgal_check."""
+    out = os.path.join(build_dir, "peers", "cgal_repairs")
+    source = os.path.join(ROOT, "bench", "peers", "cgal_repairs.cpp")
+    if os.path.exists(out) and os.path.getmtime(out) >= os.path.getmtime(source):
+        return out
+    os.makedirs(os.path.dirname(out), exist_ok=True)
+    eigen = subprocess.run(["pkg-config", "--cflags", "eigen3"], stdout=subprocess.PIPE, text=True,
+                           check=False).stdout.split()
+    log("building cgal_repairs (about a minute)")
+    run(["g++", "-std=c++17", "-O2", "-DNDEBUG", "-g0", "-DCGAL_NDEBUG", "-frounding-math", *eigen,
+         "-I", peers_dir, "-o", out, source, "-lmpfr", "-lgmp"])
+    return out
+
+
+def repair_results(tools, meshes, peers_out, peers_dir, build_dir, size, reuse):
+    """{label: {"ours": ms, "one_core": ms, "count": n, peer: (ms, count)}} for the repair rows."""
+    cgal = build_cgal_repairs(peers_dir, build_dir) if peers_dir else None
+    o3d = os.path.join(peers_dir, "build", "open3d_check") if peers_dir else None
+    one_core = ["taskset", "-c", "0"] if shutil.which("taskset") else None
+    results = {}
+    for label, op, counter, kind, options, cgal_op, cgal_key, cgal_count, o3d_op, _ in REPAIRS:
+        path = os.path.join(meshes, f"torus{size}_{kind}.ply")
+        if not os.path.exists(path):
+            log(f"generating {os.path.basename(path)}")
+            run([tools["gen"], "--triangles", str(size), *options(size), "-o", path])
+        log(f"ours: {op} on {os.path.basename(path)}")
+        counts = {}
+        r = {"ours": suite(tools["bench"], path, only=f"^{op}/", counters=counts).get(op)}
+        r["count"] = counts.get(op, {}).get(counter)
+        if one_core:
+            r["one_core"] = suite(tools["bench"], path, only=f"^{op}/", prefix=one_core).get(op)
+        if cgal:
+            target = os.path.join(peers_out, f"{peer_name(path)}.cgal_repairs.json")
+            if not (reuse and load_json(target)):
+                log(f"CGAL {cgal_op} on {os.path.basename(path)}")
+                text, _ = run([cgal, path, "--op", cgal_op, "--angle", str(DEGENERATE_ANGLE)])
+                with open(target, "w") as fh:
+                    fh.write(text)
+            data = load_json(target)
+            r["CGAL"] = (dig(data, "ops", cgal_key, "ms"), dig(data, "ops", cgal_key, cgal_count))
+        if o3d and o3d_op and os.access(o3d, os.X_OK):
+            target = os.path.join(peers_out, f"{peer_name(path)}.open3d_repairs.json")
+            if not (reuse and load_json(target)):
+                log(f"Open3D {o3d_op[0]} on {os.path.basename(path)} (half a minute at 5M)")
+                text, _ = run([o3d, path, "--only", o3d_op[0]])
+                with open(target, "w") as fh:
+                    fh.write(text)
+            data = load_json(target)
+            r["Open3D"] = (dig(data, "ops", o3d_op[0], "ms"), dig(data, "ops", o3d_op[0], o3d_op[1]))
+        results[label] = r
+    return results
+
+
+def load_json(path):
+    try:
+        with open(path) as fh:
+            return json.load(fh)
+    except (OSError, json.JSONDecodeError):
+        return {}
+
+
+def repair_section(size, results, missed, alone=False):
+    cores = os.cpu_count()
+    lines = [f"## Repairs at {size} base triangles", "",
+             f"The repair library (`VexCld::Repair`) through `VexCldIndexedMesh`, each repair on a fresh "
+             f"mesh of its own (not timed), mean of three runs; the peers once each, on the same file. "
+             f"Measured {time.strftime('%Y-%m-%d')} on the machine above ({cores} cores). Ours reads a "
+             "large `VexCldIndexedMesh` and sorts out its components and fans on up to 8 threads; "
+             "\"one core\" is the same run pinned to one core (`taskset -c 0`). CGAL and Open3D's "
+             "`OrientTriangles` run on one thread. The counts are what each changed."
+             + (" Only this section was measured in this run (`--repairs-only`); the sections above are "
+                "from the run named at the top." if alone else ""), "",
+             "| operation | ours | ours, one core | Open3D | CGAL | ratio | target | counts: ours / Open3D / CGAL | note |",
+             "|---|---|---|---|---|---|---|---|---|"]
+    for label, _, _, _, _, _, _, _, _, note in REPAIRS:
+        r = results.get(label, {})
+        theirs = {p: r[p][0] for p in ("Open3D", "CGAL") if p in r and r[p][0] is not None}
+        ratio = min(theirs.values()) / r["ours"] if theirs and r.get("ours") else None
+        mark = ""
+        if ratio is not None:
+            target = OPERATION_TARGET
+            mark = f"{target:g}: met" if ratio >= target else f"{target:g}: missed by {target / ratio:.2f}x"
+            if ratio < target:
+                missed.append((size, label, ratio, target))
+
+        def count(v):
+            return "-" if v is None else f"{v:.0f}"
+        counts = " / ".join(count(x) for x in (r.get("count"), r.get("Open3D", (None, None))[1],
+                                               r.get("CGAL", (None, None))[1]))
+        lines.append(f"| {label} | {fmt(r.get('ours'))} | {fmt(r.get('one_core'))} | "
+                     f"{fmt(theirs.get('Open3D'))} | {fmt(theirs.get('CGAL'))} | {fmt(ratio)} | {mark} | "
+                     f"{counts} | {note} |")
+    lines.append("")
+    return lines
+
+
+def splice_section(previous, section):
+    """The table text with its repairs section replaced by `section` (or put before the scale,
+    targets or notes section, whichever comes first)."""
+    head = "\n## Repairs at "
+    text = "\n".join(section).rstrip("\n") + "\n\n"
+    if head in previous:
+        begin = previous.index(head) + 1
+        nxt = previous.find("\n## ", begin)
+        end = nxt + 1 if nxt >= 0 else len(previous)
+        return previous[:begin] + text + previous[end:]
+    for marker in ("\n## Scale", "\n## Targets", "\n## Notes"):
+        if marker in previous:
+            at = previous.index(marker) + 1
+            return previous[:at] + text + previous[at:]
+    return previous.rstrip("\n") + "\n\n" + text
 
 
 # ---------------------------------------------------------------------------------------------
@@ -422,6 +577,7 @@ def main():
     ap.add_argument("--no-build", action="store_true")
     ap.add_argument("--reuse-peers", action="store_true")
     ap.add_argument("--table", default=None)
+    ap.add_argument("--repairs-only", action="store_true")
     args = ap.parse_args()
     sizes = sorted(int(x) for x in args.sizes.split(",") if x)
     if not sizes or min(sizes) < 1000:
@@ -439,6 +595,26 @@ def main():
     meshes = os.path.join(args.out, "meshes")
     peers_out = os.path.join(args.out, "peers")
     os.makedirs(meshes, exist_ok=True)
+    os.makedirs(peers_out, exist_ok=True)
+
+    if args.repairs_only:
+        missed = []
+        section = repair_section(sizes[-1], repair_results(tools, meshes, peers_out, args.peers_dir,
+                                                            args.build_dir, sizes[-1], args.reuse_peers),
+                                 missed, alone=True)
+        if missed:
+            section += ["Missed here (size, what, measured, target):", ""]
+            section += [f"- {size}: {what}: {value:.2f} against {target:g}" for size, what, value, target in missed]
+            section.append("")
+        if args.table:
+            previous = ""
+            if os.path.exists(args.table):
+                with open(args.table) as fh:
+                    previous = fh.read()
+            with open(args.table, "w") as fh:
+                fh.write(splice_section(previous, section))
+        print("\n".join(section))
+        return
 
     results, all_files = {}, {}
     for size in sizes:
@@ -468,6 +644,8 @@ def main():
     missed = []
     for size in sizes:
         lines += section(size, all_files[size], results[size], peers_out, missed)
+    lines += repair_section(sizes[-1], repair_results(tools, meshes, peers_out, args.peers_dir, args.build_dir,
+                                                      sizes[-1], args.reuse_peers), missed)
     if len(sizes) > 1:
         lines += scale_section(sizes, results, missed)
     lines += ["## Targets", ""]
@@ -483,14 +661,17 @@ def main():
     with open(os.path.join(args.out, "results.json"), "w") as fh:
         json.dump({str(k): v for k, v in results.items()}, fh, indent=1)
     if args.table:
-        # A hand-written "## Notes" section of the previous table (why a target is missed,
-        # what would close it) is carried over.
+        # The Python package's section (python_check_bench.py writes it) and a hand-written
+        # "## Notes" section of the previous table (why a target is missed, what would close
+        # it) are carried over.
         notes = ""
         if os.path.exists(args.table):
             with open(args.table) as fh:
                 previous = fh.read()
-            if "\n## Notes\n" in previous:
-                notes = previous[previous.index("\n## Notes\n") + 1:]
+            kept = [previous.index(mark) for mark in (PYTHON_SECTION, "\n## Notes\n")
+                    if mark in previous]
+            if kept:
+                notes = previous[min(kept) + 1:]
         with open(args.table, "w") as fh:
             fh.write(table + ("\n" + notes if notes else ""))
     print(table)

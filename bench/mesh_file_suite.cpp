@@ -5,6 +5,8 @@
 //
 // Queries run on one loaded mesh; every repair runs on a fresh mesh built before its clock
 // starts, after the query that feeds it (outside the clock as well unless the name says so).
+// The repair library's operations (FixOrientation, FixNonManifoldVertices, FixDegenerateTriangles
+// at 5 degrees) run on a fresh mesh each as well, and count what they changed.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -15,36 +17,18 @@
 #include "VexCldIndexedMesh.h"
 #include "VexCldMeshCleaner"
 #include "VexCldMeshIO.h"
+#include "VexCldRepair/degenerate_removal.h"
+#include "VexCldRepair/non_manifold_vertex_split.h"
+#include "VexCldRepair/orientation.h"
+#include "mesh_file_fixture.h"
 
 namespace {
 
-const char* MeshPath() {
-  const char* path = std::getenv("VEXCLD_BENCH_MESH");
-  return path != nullptr && *path != '\0' ? path : nullptr;
-}
-
-const vexcld::io::MeshData& File() {
-  static const vexcld::io::MeshData data = vexcld::io::ReadMesh(MeshPath());
-  return data;
-}
-
-std::unique_ptr<VexCldIndexedMesh> Build() {
-  const vexcld::io::MeshData& data = File();
-  return std::make_unique<VexCldIndexedMesh>(data.coordinates, data.corners);
-}
-
-VexCldIndexedMesh& Shared() {
-  static std::unique_ptr<VexCldIndexedMesh> mesh = Build();
-  return *mesh;
-}
-
-void PerTriangle(benchmark::State& state) {
-  const double triangles = static_cast<double>(File().corners.size() / 3);
-  state.counters["triangles"] = triangles;
-  state.counters["ns_per_triangle"] =
-      benchmark::Counter(triangles * 1e-9 * static_cast<double>(state.iterations()),
-                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-}
+using vexcld::bench::Build;
+using vexcld::bench::File;
+using vexcld::bench::MeshPath;
+using vexcld::bench::PerTriangle;
+using vexcld::bench::Shared;
 
 void Load(benchmark::State& state) {
   for (auto _ : state) {
@@ -95,6 +79,23 @@ void RunRepair(benchmark::State& state, bool timeQuery, Query query, Repair repa
   PerTriangle(state);
 }
 
+// A repair of the repair library on a fresh mesh each time; `changed` counts what it did.
+template <typename Repair>
+void RunLibraryRepair(benchmark::State& state, const char* changed, Repair repair) {
+  double count = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::unique_ptr<VexCldIndexedMesh> mesh = Build();
+    state.ResumeTiming();
+    count = static_cast<double>(repair(*mesh));
+    state.PauseTiming();
+    mesh.reset();
+    state.ResumeTiming();
+  }
+  state.counters[changed] = count;
+  PerTriangle(state);
+}
+
 void Register() {
   using C = VexCldMeshCleaner;
   benchmark::RegisterBenchmark("Load", Load);
@@ -138,6 +139,21 @@ void Register() {
          [](C& c, int n, int*& l) { c.FixCorruptedTriangles(n, l); });
   repair("FindAndCollapseSmallAngles", true, smallAngles,
          [](C& c, int n, int*& l) { c.CollapseSmallAngles(n, l); });
+
+  auto library = [](const char* name, const char* changed, auto r) {
+    benchmark::RegisterBenchmark(name, [=](benchmark::State& s) { RunLibraryRepair(s, changed, r); })
+        ->Iterations(3)
+        ->UseRealTime();  // they run on several threads: the rate is per second of wall time
+  };
+  library("FixOrientation", "flipped", [](VexCldIndexedMesh& m) {
+    return vexcld::repair::FixOrientation(m).flippedTriangles.size();
+  });
+  library("FixNonManifoldVertices", "added", [](VexCldIndexedMesh& m) {
+    return vexcld::repair::FixNonManifoldVertices(m).addedVertices.size();
+  });
+  library("FixDegenerateTriangles", "removed", [](VexCldIndexedMesh& m) {
+    return vexcld::repair::FixDegenerateTriangles(m, 5.0).removedTriangles.size();
+  });
 }
 
 }  // namespace

@@ -5,12 +5,14 @@
 //
 //   vexcld-genmesh --triangles N [--defects] [--dup N] [--repeated N] [--flipped N]
 //                  [--confused N] [--needles N] [--caps N] [--nm-vertices N] [--islands N]
-//                  [--layers L] [--soup] [--seed S] -o FILE.{ply,stl,obj,off}
+//                  [--shuffle-windings] [--layers L] [--soup] [--seed S] -o FILE.{ply,stl,obj,off}
 //
 // --defects sets the standard densities per N base triangles: N/1000 duplicated triangles
 // (every second one reversed), N/10000 triangles with a repeated vertex id, N/2000 flipped
 // triangles, N/2000 confused points, N/5000 needles and caps, N/20000 small tetrahedra
 // touching the surface at one vertex and N/20000 isolated tetrahedra.
+// --shuffle-windings turns every base triangle but the first with probability 1/2, after the
+// other defects; when it is the only one, the linked pairs it leaves inconsistent are expected.
 // --soup gives every triangle three vertices of its own (as an STL file stores it).
 // --help prints the usage and exits with 0; a bad argument exits with 2.
 #include <array>
@@ -33,6 +35,7 @@ struct Options {
   long nmVertices = 0, islands = 0;
   int layers = 1;
   bool soup = false;
+  bool shuffleWindings = false;
   unsigned seed = 1;
   std::string output;
 };
@@ -41,7 +44,7 @@ void PrintUsage(std::FILE* out) {
   std::fprintf(out,
                "usage: vexcld-genmesh --triangles N [--defects] [--dup N] [--repeated N] [--flipped N]\n"
                "       [--confused N] [--needles N] [--caps N] [--nm-vertices N] [--islands N]\n"
-               "       [--layers L] [--soup] [--seed S] -o FILE.{ply,stl,obj,off}\n");
+               "       [--shuffle-windings] [--layers L] [--soup] [--seed S] -o FILE.{ply,stl,obj,off}\n");
 }
 
 [[noreturn]] void Usage(const char* message) {
@@ -79,6 +82,7 @@ Options Parse(int argc, char** argv) {
     else if (a == "--layers") o.layers = static_cast<int>(value());
     else if (a == "--seed") o.seed = static_cast<unsigned>(value());
     else if (a == "--soup") o.soup = true;
+    else if (a == "--shuffle-windings") o.shuffleWindings = true;
     else if (a == "-o") {
       if (i + 1 >= argc) Usage("missing file after -o");
       o.output = argv[++i];
@@ -134,6 +138,33 @@ class Injector {
       const int t = PickFreeTriangle();
       std::swap(_m.corners[static_cast<size_t>(t) * 3 + 1], _m.corners[static_cast<size_t>(t) * 3 + 2]);
     }
+  }
+
+  // Turns each base triangle but the first with probability 1/2; returns the number turned and
+  // the base edges whose two triangles are now turned differently (valid while the base
+  // triangles are as generated: every edge has exactly two).
+  std::array<long, 2> ShuffleWindings() {
+    std::vector<char> turned(static_cast<size_t>(_base), 0);
+    std::bernoulli_distribution coin(0.5);
+    long count = 0;
+    for (int t = 1; t < _base; ++t) {
+      if (!coin(_random)) continue;
+      turned[static_cast<size_t>(t)] = 1;
+      ++count;
+      std::swap(_m.corners[static_cast<size_t>(t) * 3 + 1], _m.corners[static_cast<size_t>(t) * 3 + 2]);
+    }
+    long pairs = 0;
+    for (int t = 0; t < _base; ++t) {
+      const auto v = Corners(t);
+      for (size_t k = 0; k < 3; ++k) {
+        const int a = v[k], b = v[(k + 1) % 3];
+        for (int i = _fanStart[static_cast<size_t>(a)]; i < _fanStart[static_cast<size_t>(a) + 1]; ++i) {
+          const int u = _fan[static_cast<size_t>(i)];
+          if (u > t && Holds(u, b) && turned[static_cast<size_t>(u)] != turned[static_cast<size_t>(t)]) ++pairs;
+        }
+      }
+    }
+    return {count, pairs};
   }
 
   // A second vertex at the point of v takes over half of v's fan: the surface is cut
@@ -327,6 +358,7 @@ int main(int argc, char** argv) {
   vexcld::testing::GeneratedMesh mesh = vexcld::testing::MakeTorus(o.triangles);
   const int baseTriangles = mesh.TriangleCount();
   const int baseVertices = mesh.VertexCount();
+  std::array<long, 2> shuffled{0, 0};  // triangles turned, pairs left inconsistent
   {
     Injector injector(mesh, o.seed);
     // Shape defects first, while the base triangles are still as generated.
@@ -338,6 +370,7 @@ int main(int argc, char** argv) {
     injector.Islands(o.islands);
     injector.Duplicates(o.dup);
     injector.Repeated(o.repeated);
+    if (o.shuffleWindings) shuffled = injector.ShuffleWindings();
   }
   const long pointCount = mesh.VertexCount();
   const long layerTriangles = mesh.TriangleCount();
@@ -359,10 +392,10 @@ int main(int argc, char** argv) {
       "{\"file\": \"%s\", \"base_triangles\": %d, \"base_vertices\": %d, \"vertices\": %zu, "
       "\"triangles\": %ld, \"layers\": %d, \"soup\": %s, \"injected\": {\"dup\": %ld, \"repeated\": %ld, "
       "\"flipped\": %ld, \"confused\": %ld, \"needles\": %ld, \"caps\": %ld, \"nm_vertices\": %ld, "
-      "\"islands\": %ld}, \"expected\": {",
+      "\"islands\": %ld, \"turned_windings\": %ld}, \"expected\": {",
       o.output.c_str(), baseTriangles, baseVertices, data.coordinates.size() / 3, triangles, o.layers,
       o.soup ? "true" : "false", o.dup, o.repeated, o.flipped, o.confused, needles, o.caps, o.nmVertices,
-      o.islands);
+      o.islands, shuffled[0]);
   // What `vexcld check` finds in the file. An STL stores three vertices per triangle, and
   // the command merges the points at equal coordinates on load (the STL writer's rounding
   // to float joins no distinct points of the torus): the file reads as the indexed mesh
@@ -386,6 +419,7 @@ int main(int argc, char** argv) {
         "\"connected_zones\": %ld",
         o.dup + o.repeated, o.repeated, confused, 4 * confused, 3 * o.dup + o.repeated,
         o.nmVertices + 3 * o.dup + 2 * o.repeated, 1 + o.islands + o.nmVertices + 2 * o.dup + o.repeated);
+    if (o.shuffleWindings && !defects) std::printf(", \"non_orientable_pairs\": %ld", shuffled[1]);
   } else if (!defects) {
     std::printf(", \"duplicated_triangles\": %ld, \"multi_layer_layers\": %d, \"multi_layer_triangles\": %ld",
                 (o.layers - 1) * layerTriangles, o.layers, layerTriangles);

@@ -9,6 +9,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "VexCldRepair/repair_library.h"
 #include "commands.h"
 
 namespace {
@@ -229,14 +230,22 @@ int main(int argc, char** argv) {
   check.failOnClasses = failOn.value_or("");
 
   try {
+    // --jobs bounds the threads inside the repair library's operations too.
     if (checkCommand->parsed()) {
+      vexcld::repair::SetRepairThreads(check.settings.jobs);
       if (IsManyFilesCheck(checkPaths)) return RunCheckMany(check, checkPaths);
       check.input = checkPaths.front();
       return RunCheck(check);
     }
-    if (cleanCommand->parsed()) return RunClean(clean);
+    if (cleanCommand->parsed()) {
+      vexcld::repair::SetRepairThreads(clean.jobs);
+      return RunClean(clean);
+    }
     if (markCommand->parsed()) return RunMark(mark);
-    if (viewCommand->parsed()) return RunView(view);
+    if (viewCommand->parsed()) {
+      vexcld::repair::SetRepairThreads(view.jobs);
+      return RunView(view);
+    }
     return kExitUsage;
   } catch (...) {
     std::string message;

@@ -45,7 +45,8 @@ INSTANTIATE_TEST_SUITE_P(
                       GeneratedCase{"defects.stl", {"--defects"}},
                       GeneratedCase{"soup.stl", {"--defects", "--soup"}},
                       GeneratedCase{"soup.off", {"--defects", "--soup"}},
-                      GeneratedCase{"layers.stl", {"--layers", "2", "--soup"}}),
+                      GeneratedCase{"layers.stl", {"--layers", "2", "--soup"}},
+                      GeneratedCase{"shuffled.ply", {"--shuffle-windings"}}),
     [](const ::testing::TestParamInfo<GeneratedCase>& info) {
       std::string name = info.param.file;
       name[name.find('.')] = '_';

@@ -129,7 +129,8 @@ VEXCLD_REPAIR_API VexCldHoleFillingReport FixHoles(VexCldIndexedMesh& mesh, int 
 //
 // Edge cases. Triangles of the report that are no longer valid are left out. A triangle
 // that names a vertex twice, or has no area, is not split (the centroid of one without area
-// lies on its line and may fall onto a corner).
+// lies on its line and may fall onto a corner). A patch whose rim passes one point twice (two
+// vertices at one point, such as the copies of a split vertex) is left as it was filled.
 // Errors. A densityFactor that is not a finite number above 0 is refused with
 // std::invalid_argument before anything changes.
 // Cost. Each pass reads every patch triangle once to split and then sweeps every patch edge
