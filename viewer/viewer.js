@@ -6,6 +6,7 @@
 //   #hide=KEY,KEY   classes hidden (all: every class)     #only=KEY  that class shown alone
 //   #edges=1        triangle edges drawn                  #size=WxH  a canvas of that size
 //   #through=1      defects drawn through the surface     #select=T  triangle T picked
+//   #timing=1       the first frame's time on the console
 // The element #vexcld-status holds, once the first frame is drawn, a JSON account of the
 // page: its errors, the time to that frame and, per class of the first mesh, where on the
 // canvas some of its elements lie.
@@ -21,13 +22,25 @@ window.addEventListener('unhandledrejection', (event) => {
 
 // ---- The embedded arrays ---------------------------------------------------------------
 
-function blockBytes(id) {
+// The bytes of a block: base64 over a raw deflate stream.
+async function blockBytes(id) {
   const element = document.getElementById(id);
   if (!element) return new Uint8Array(0);
   const text = atob(element.textContent.trim());
   const bytes = new Uint8Array(text.length);
   for (let i = 0; i < text.length; ++i) bytes[i] = text.charCodeAt(i);
-  return bytes;
+  const stream = new Blob([bytes]).stream().pipeThrough(new DecompressionStream('deflate-raw'));
+  return new Uint8Array(await new Response(stream).arrayBuffer());
+}
+
+// Floats laid out byte plane by byte plane, lowest first.
+function unpackFloats(bytes) {
+  const n = bytes.length / 4;
+  const joined = new Uint8Array(bytes.length);
+  for (let plane = 0; plane < 4; ++plane) {
+    for (let i = 0; i < n; ++i) joined[4 * i + plane] = bytes[plane * n + i];
+  }
+  return new Float32Array(joined.buffer);
 }
 
 // Zigzag deltas in 7-bit groups, as the command writes them.
@@ -102,10 +115,10 @@ const isShown = (key) => !hidden.has('all') && !hidden.has(key);
 
 // One mesh with its classes: the surface, drawn flat, and per class the triangles filled and
 // outlined, the edges as lines, the vertices as points.
-function buildView(view, index) {
+async function buildView(view, index) {
   const scene = new THREE.Scene();
-  const positions = new Float32Array(blockBytes(`v${index}-positions`).buffer);
-  const corners = Uint32Array.from(unpackDeltas(blockBytes(`v${index}-corners`)));
+  const positions = unpackFloats(await blockBytes(`v${index}-positions`));
+  const corners = Uint32Array.from(unpackDeltas(await blockBytes(`v${index}-corners`)));
   const positionAttribute = new THREE.BufferAttribute(positions, 3);
   const geometry = new THREE.BufferGeometry();
   geometry.setAttribute('position', positionAttribute);
@@ -132,9 +145,11 @@ function buildView(view, index) {
   scene.add(light);
 
   const classes = {};
+  const blocks = await Promise.all(view.rows.map((row) =>
+    row.kind ? blockBytes(`v${index}-${row.key}`) : null));
   view.rows.forEach((row, r) => {
     if (!row.kind) return;
-    const ids = unpackDeltas(blockBytes(`v${index}-${row.key}`));
+    const ids = unpackDeltas(blocks[r]);
     const colour = colourOf(rows[r]);
     const objects = [];
     const subset = (indices) => {
@@ -171,7 +186,7 @@ function buildView(view, index) {
   return { view, scene, geometry, positions, corners, surface, wire, light, classes };
 }
 
-const views = data.views.map(buildView);
+const views = await Promise.all(data.views.map(buildView));
 
 // ---- Camera: turn about the centre, zoom, move ----------------------------------------------
 
@@ -404,6 +419,9 @@ draw();
 const gl = renderer.getContext();
 gl.readPixels(0, 0, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, new Uint8Array(4));
 status.firstFrameMs = Math.round(performance.now());
+// With #timing=1 the moment of the first frame also goes to the console, whose log lines a
+// browser run with logging stamps with the wall clock.
+if (hash.get('timing') === '1') console.info(`vexcld: first frame at ${status.firstFrameMs} ms`);
 status.scriptMs = Math.round(performance.now() - pageStart);
 const select = Number(hash.get('select'));
 if (select > 0) showTriangle(0, select);

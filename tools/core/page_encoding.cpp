@@ -1,6 +1,8 @@
 // Base64, packed floats and delta-coded ids for the page of `vexcld view`.
 #include "page_encoding.h"
 
+#include "deflate.h"
+
 #include <bit>
 #include <cstring>
 
@@ -31,16 +33,19 @@ std::string EncodeBase64(std::string_view bytes) {
 }
 
 std::string PackFloats(std::span<const double> values) {
-  std::string bytes(values.size() * 4, '\0');
-  for (std::size_t i = 0; i < values.size(); ++i) {
+  const std::size_t n = values.size();
+  std::string bytes(n * 4, '\0');
+  for (std::size_t i = 0; i < n; ++i) {
     std::uint32_t bits = std::bit_cast<std::uint32_t>(static_cast<float>(values[i]));
-    for (int k = 0; k < 4; ++k) {
-      bytes[4 * i + static_cast<std::size_t>(k)] = static_cast<char>(bits & 0xFF);
+    for (std::size_t plane = 0; plane < 4; ++plane) {
+      bytes[plane * n + i] = static_cast<char>(bits & 0xFF);
       bits >>= 8;
     }
   }
   return bytes;
 }
+
+std::string EncodeBlock(std::string_view bytes) { return EncodeBase64(DeflateRaw(bytes)); }
 
 std::string PackDeltas(std::span<const int> values) {
   std::string bytes;

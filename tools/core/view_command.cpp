@@ -52,9 +52,9 @@ std::string ScriptSafe(std::string json) {
   return json;
 }
 
-// A block of base64 text that the page's script reads by its id.
+// A block of text that the page's script reads by its id and inflates.
 std::string DataBlock(const std::string& id, const std::string& bytes) {
-  return "<script type=\"application/octet-stream\" id=\"" + id + "\">" + EncodeBase64(bytes) +
+  return "<script type=\"application/octet-stream\" id=\"" + id + "\">" + EncodeBlock(bytes) +
          "</script>\n";
 }
 
