@@ -116,7 +116,7 @@ void PrintSummary(const std::vector<std::string>& files, const std::vector<FileO
     std::fprintf(out, "  %4d  %10s  %s\n", outcome.exitCode, triangles.c_str(),
                  files[i].c_str());
     const std::string detail = outcome.error.empty() ? outcome.defects : "error: " + outcome.error;
-    if (!detail.empty()) std::fprintf(out, "  %4s  %10s  %s\n", "", "", detail.c_str());
+    if (!detail.empty()) PrintIndented(out, std::string(20, ' '), detail);
     if (!outcome.error.empty()) {
       ++unreadable;
     } else if (outcome.defects.empty()) {
@@ -124,10 +124,14 @@ void PrintSummary(const std::vector<std::string>& files, const std::vector<FileO
     }
   }
   const std::size_t defective = files.size() - clean - unreadable;
-  std::fprintf(out, "\n%s checked in %.2f s: %zu without defects, %zu with defects, %zu not "
-                    "checked; exit code %d (the highest of the files')\n",
-               Quantity(static_cast<long long>(files.size()), "file", "files").c_str(), seconds,
-               clean, defective, unreadable, exitCode);
+  char note[256];
+  std::snprintf(note, sizeof note,
+                "%s checked in %.2f s: %zu without defects, %zu with defects, %zu not checked; "
+                "exit code %d (the highest of the files')",
+                Quantity(static_cast<long long>(files.size()), "file", "files").c_str(), seconds,
+                clean, defective, unreadable, exitCode);
+  std::fprintf(out, "\n");
+  PrintParagraph(out, note);
 }
 
 }  // namespace

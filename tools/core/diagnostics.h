@@ -105,6 +105,10 @@ void PrintReport(const VexCldToolReport& report, std::FILE* out);
 // text as lines of at most kReportWidth columns, broken at spaces.
 void PrintParagraph(std::FILE* out, const std::string& text);
 
+// lead, then text broken as PrintParagraph breaks it, its lines after the first indented by
+// the width of lead.
+void PrintIndented(std::FILE* out, const std::string& lead, const std::string& text);
+
 // Milliseconds since start, rounded to microseconds.
 double ElapsedMs(std::chrono::steady_clock::time_point start);
 
