@@ -18,15 +18,18 @@ const std::string kPython =
 const std::string kWithoutViewer = kCommand + kChecks + kPython;
 const std::string kEverything = kWithoutViewer + " chromium npm";
 
-// A directory of stand-ins: no package is installed, id -u prints uid, apt-get records its
-// arguments in the file "calls" and prints some noise.
+// A directory of stand-ins, the only one on PATH (beside grep): no package is installed, id
+// -u prints uid, apt-get records its arguments in the file "calls" and prints some noise.
 class StandIns {
  public:
   explicit StandIns(int uid) {
     Script("dpkg-query", "exit 1\n");
     Script("id", "echo " + std::to_string(uid) + "\n");
     Script("apt-get", "echo \"$@\" >> '" + _dir / "calls" + "'\necho 'Reading package lists... Done'\n");
+    fs::create_symlink(FindGrep(), _dir / "grep");
   }
+  // An npm command of another source (a Node.js that brings its own).
+  void AddNpm() { Script("npm", "exit 0\n"); }
   std::string Calls() const { return ReadBytes(_dir / "calls"); }
   const TempDir& Dir() const { return _dir; }
 
@@ -35,13 +38,19 @@ class StandIns {
     std::vector<std::string> args = {script};
     args.insert(args.end(), options.begin(), options.end());
     const std::string path = std::getenv("PATH");
-    ::setenv("PATH", (_dir.Path().string() + ":" + path).c_str(), 1);
+    ::setenv("PATH", _dir.Path().string().c_str(), 1);
     RunResult run = RunProgram("/bin/bash", args, _dir);
     ::setenv("PATH", path.c_str(), 1);
     return run;
   }
 
  private:
+  static fs::path FindGrep() {
+    for (const char* place : {"/usr/bin/grep", "/bin/grep"}) {
+      if (fs::exists(place)) return place;
+    }
+    return "grep";
+  }
   void Script(const std::string& name, const std::string& body) {
     WriteBytes(_dir / name, "#!/bin/sh\n" + body);
     fs::permissions(_dir / name, fs::perms::owner_all);
@@ -69,6 +78,14 @@ TEST(InstallDepsTest, InstallsThePackagesOfThePartAskedFor) {
     EXPECT_EQ(standIns.Calls(), "install -y --no-install-recommends " + c.packages + "\n");
     EXPECT_EQ(run.err, "installing: " + c.packages + "\nReading package lists... Done\n");
   }
+}
+
+TEST(InstallDepsTest, AnNpmOfAnotherSourceStandsForTheDebianPackage) {
+  StandIns standIns(0);
+  standIns.AddNpm();
+  const RunResult run = standIns.Run({});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(standIns.Calls(), "install -y --no-install-recommends " + kWithoutViewer + " chromium\n");
 }
 
 TEST(InstallDepsTest, LogTakesThePackageManagerOutput) {
