@@ -365,6 +365,26 @@ void WriteElements(OutputBuffer& out, std::size_t count, Write&& write) {
   }
 }
 
+// ---- Attributes -------------------------------------------------------------------------------
+
+// The names of an attribute's components in a file: its parts, else the common names
+// (normal: nx ny nz; colour: red green blue alpha; uv: u v w), else the name (one component)
+// or name_0, name_1, ...
+std::vector<std::string> PartNames(const VexCldMeshAttribute& attribute);
+
+// A column PLY stores: one without labels.
+inline bool IsPlyColumn(const VexCldMeshAttribute& attribute) { return attribute.labels.empty(); }
+
+// The attribute of that name with the given component counts allowed (0: any), or null.
+const VexCldMeshAttribute* FindAttribute(const std::vector<VexCldMeshAttribute>& attributes,
+                                         std::string_view name, int minComponents, int maxComponents);
+
+// The columns OBJ and OFF write (the first of each common name that fits the format).
+bool IsObjLabel(const VexCldMeshAttribute& attribute);
+bool IsObjVertexColumn(const std::vector<VexCldMeshAttribute>& vertex, const VexCldMeshAttribute& attribute);
+bool IsObjCornerColumn(const std::vector<VexCldMeshAttribute>& corner, const VexCldMeshAttribute& attribute);
+bool IsOffVertexColumn(const std::vector<VexCldMeshAttribute>& vertex, const VexCldMeshAttribute& attribute);
+
 // ---- Writers ----------------------------------------------------------------------------------
 // The mesh is already checked: shapes, index range, finite coordinates, for STL the float range.
 // Each writes its elements through WriteElements: the vertices, then the triangles (STL: the

@@ -1,6 +1,8 @@
 // Binary little-endian PLY writer: float coordinates when every coordinate is exactly a
 // float (else double, so the file reads back as the same doubles), int indices, and a
-// uchar red, green, blue per face when the mesh has face colours.
+// uchar red, green, blue per face when the mesh has face colours; then the vertex and triangle
+// attributes as properties of their own type, named by their parts (or the common names).
+// Attributes with labels and corner attributes have no place in PLY (WriteWarnings names them).
 #include <string>
 
 #include "mesh_io_internal.h"
@@ -15,6 +17,34 @@ bool AllFloats(const std::vector<double>& values) {
   return true;
 }
 
+const char* PlyTypeName(VexCldValueType type) {
+  static constexpr const char* kNames[] = {"char", "uchar", "short", "ushort", "int", "uint", "float", "double"};
+  return kNames[static_cast<int>(type)];
+}
+
+void DeclareColumns(const std::vector<VexCldMeshAttribute>& columns, std::string& header) {
+  for (const VexCldMeshAttribute& column : columns) {
+    if (!IsPlyColumn(column)) continue;
+    for (const std::string& part : PartNames(column)) {
+      header += std::string("property ") + PlyTypeName(column.type) + " " + part + "\n";
+    }
+  }
+}
+
+// The record of every PLY column at index, little-endian.
+void AppendColumns(const std::vector<VexCldMeshAttribute>& columns, std::size_t index, OutputBuffer& out) {
+  for (const VexCldMeshAttribute& column : columns) {
+    if (!IsPlyColumn(column)) continue;
+    const std::size_t n = VexCldValueSize(column.type);
+    const unsigned char* from = column.Record(index);
+    char* p = out.Space(column.RecordBytes());
+    for (int c = 0; c < column.components; ++c, from += n) {
+      for (std::size_t b = 0; b < n; ++b) *p++ = static_cast<char>(from[std::endian::native == std::endian::big ? n - 1 - b : b]);
+    }
+    out.Commit(p);
+  }
+}
+
 }  // namespace
 
 void WritePly(const MeshData& mesh, OutputBuffer& out) {
@@ -25,8 +55,10 @@ void WritePly(const MeshData& mesh, OutputBuffer& out) {
   const char* type = floats ? "float" : "double";
   std::string header = "ply\nformat binary_little_endian 1.0\nelement vertex " + std::to_string(vertices) + "\n";
   for (const char* axis : {"x", "y", "z"}) header += std::string("property ") + type + " " + axis + "\n";
+  DeclareColumns(mesh.vertexAttributes, header);
   header += "element face " + std::to_string(triangles) + "\nproperty list uchar int vertex_indices\n";
   if (colours) header += "property uchar red\nproperty uchar green\nproperty uchar blue\n";
+  DeclareColumns(mesh.triangleAttributes, header);
   header += "end_header\n";
   out.Append(header);
 
@@ -38,6 +70,7 @@ void WritePly(const MeshData& mesh, OutputBuffer& out) {
         out.AppendLittle(mesh.coordinates[a]);
       }
     }
+    AppendColumns(mesh.vertexAttributes, v, out);
   });
   WriteElements(out, triangles, [&](std::size_t t) {
     char* p = out.Space(16);
@@ -53,6 +86,7 @@ void WritePly(const MeshData& mesh, OutputBuffer& out) {
       p += 3;
     }
     out.Commit(p);
+    AppendColumns(mesh.triangleAttributes, t, out);
   });
 }
 

@@ -1,0 +1,94 @@
+// Which attributes each format holds: the names of their components in a file, finding the
+// common ones, and the phrases naming what a format cannot hold.
+#include <string>
+#include <vector>
+
+#include "mesh_io_internal.h"
+
+namespace vexcld::io {
+namespace detail {
+
+std::vector<std::string> PartNames(const VexCldMeshAttribute& attribute) {
+  if (static_cast<int>(attribute.parts.size()) == attribute.components) return attribute.parts;
+  static constexpr const char* kCommon[][4] = {
+      {"normal", "nx", "ny", "nz"}, {"colour", "red", "green", "blue"}, {"uv", "u", "v", "w"}};
+  std::vector<std::string> names;
+  for (const auto& common : kCommon) {
+    if (attribute.name == common[0] && attribute.components <= 4) {
+      for (int k = 0; k < attribute.components; ++k) names.push_back(k < 3 ? common[k + 1] : "alpha");
+      return names;
+    }
+  }
+  if (attribute.components == 1) return {attribute.name};
+  for (int k = 0; k < attribute.components; ++k) names.push_back(attribute.name + "_" + std::to_string(k));
+  return names;
+}
+
+const VexCldMeshAttribute* FindAttribute(const std::vector<VexCldMeshAttribute>& attributes,
+                                         std::string_view name, int minComponents, int maxComponents) {
+  for (const VexCldMeshAttribute& attribute : attributes) {
+    if (attribute.name == name && attribute.labels.empty() && attribute.components >= minComponents &&
+        attribute.components <= maxComponents) {
+      return &attribute;
+    }
+  }
+  return nullptr;
+}
+
+bool IsObjLabel(const VexCldMeshAttribute& attribute) {
+  if (attribute.labels.empty()) return false;
+  for (const char* name : {"group", "object", "smoothing", "material"}) {
+    if (attribute.name == name) return true;
+  }
+  return false;
+}
+
+bool IsObjVertexColumn(const std::vector<VexCldMeshAttribute>& vertex, const VexCldMeshAttribute& attribute) {
+  return &attribute == FindAttribute(vertex, "colour", 3, 3) || &attribute == FindAttribute(vertex, "normal", 3, 3) ||
+         &attribute == FindAttribute(vertex, "uv", 1, 3);
+}
+
+bool IsObjCornerColumn(const std::vector<VexCldMeshAttribute>& corner, const VexCldMeshAttribute& attribute) {
+  return &attribute == FindAttribute(corner, "normal", 3, 3) || &attribute == FindAttribute(corner, "uv", 1, 3);
+}
+
+bool IsOffVertexColumn(const std::vector<VexCldMeshAttribute>& vertex, const VexCldMeshAttribute& attribute) {
+  return &attribute == FindAttribute(vertex, "colour", 3, 4) || &attribute == FindAttribute(vertex, "normal", 3, 3) ||
+         &attribute == FindAttribute(vertex, "uv", 2, 2);
+}
+
+}  // namespace detail
+
+namespace {
+
+std::string Phrase(const char* scope, const VexCldMeshAttribute& attribute) {
+  return std::string(scope) + " attribute \"" + attribute.name + "\"";
+}
+
+}  // namespace
+
+std::vector<std::string> GetUnwritableParts(const MeshData& mesh, Format format) {
+  using namespace detail;
+  std::vector<std::string> lost;
+  for (const VexCldMeshAttribute& a : mesh.vertexAttributes) {
+    const bool kept = format == Format::Ply   ? IsPlyColumn(a)
+                      : format == Format::Obj ? IsObjVertexColumn(mesh.vertexAttributes, a)
+                      : format == Format::Off && IsOffVertexColumn(mesh.vertexAttributes, a);
+    if (!kept) lost.push_back(Phrase("vertex", a));
+  }
+  for (const VexCldMeshAttribute& a : mesh.cornerAttributes) {
+    if (format != Format::Obj || !IsObjCornerColumn(mesh.cornerAttributes, a)) lost.push_back(Phrase("corner", a));
+  }
+  for (const VexCldMeshAttribute& a : mesh.triangleAttributes) {
+    const bool kept = format == Format::Ply   ? IsPlyColumn(a)
+                      : format == Format::Obj ? IsObjLabel(a)
+                      : format == Format::Off && &a == FindAttribute(mesh.triangleAttributes, "colour", 3, 4);
+    if (!kept) lost.push_back(Phrase("triangle", a));
+  }
+  const bool offColours = format == Format::Off && FindAttribute(mesh.triangleAttributes, "colour", 3, 4) == nullptr;
+  if (!mesh.faceColours.empty() && format != Format::Ply && !offColours) lost.push_back("face colours");
+  if (!mesh.materialLibraries.empty() && format != Format::Obj) lost.push_back("material libraries (mtllib)");
+  return lost;
+}
+
+}  // namespace vexcld::io
