@@ -49,8 +49,9 @@
 //   triangle the mean of its three corners. The sources are closed by the next AddVertex, by
 //   an edit that does not name the vertex (RemoveTriangle does not close them) and by
 //   FinishAddedVertex.
-// - AddTriangle: each corner takes the corner record of a triangle linked to it across an
-//   edge that has a corner at the same vertex, else of any triangle at that vertex, else zero;
+// - AddTriangle: each corner takes the corner record at its vertex of the triangle linked
+//   across one of its two edges at that corner (the edge leaving it first), else of any
+//   triangle at that vertex, else zero;
 //   the triangle takes the record of its first linked neighbour, else of a triangle at one of
 //   its corners, else zero. So a filled hole takes the rim's records and its neighbours' face
 //   records.

@@ -31,8 +31,8 @@ void Reserve(std::vector<VexCldMeshAttribute>& columns, std::size_t extra) {
   }
 }
 
-void AppendZeros(std::vector<VexCldMeshAttribute>& columns) {
-  for (VexCldMeshAttribute& column : columns) column.values.resize(column.values.size() + column.RecordBytes());
+void AppendZeros(std::vector<VexCldMeshAttribute>& columns, std::size_t records) {
+  for (VexCldMeshAttribute& column : columns) column.values.resize(column.values.size() + records * column.RecordBytes());
 }
 
 std::uint64_t Bytes(const std::vector<VexCldMeshAttribute>& columns) {
@@ -98,7 +98,7 @@ void VexCldIndexedMesh::FollowAddedVertex(int v) {
   FinishAddedVertex();
   _openVertex = v;
   _addedInput.push_back(0);  // room made by PrepareAddedVertex
-  if (_attributes) AppendZeros(_attributes->vertex);
+  if (_attributes) AppendZeros(_attributes->vertex, 1);
 }
 
 // A source of the open vertex: its vertex records become the average of the sources so far,
@@ -203,15 +203,16 @@ void VexCldIndexedMesh::FollowAddedTriangle(int t) {
     }
   }
   if (!_attributes) return;
-  AppendZeros(_attributes->corner);
-  AppendZeros(_attributes->triangle);
+  AppendZeros(_attributes->corner, 3);
+  AppendZeros(_attributes->triangle, 1);
   const int* neighbours = &_neighbour[base];
   for (int k = 0; k < 3; ++k) {
     const int v = corners[k];
-    // A corner at v of a linked neighbour, else the first corner of v's list in another triangle.
+    // A corner at v of a neighbour across an edge at v, else the first corner of v's list in
+    // another triangle.
     int source = -1;
-    for (int e = 0; e < 3 && source < 0; ++e) {
-      const int u = neighbours[e];
+    for (const int e : {k, (k + 2) % 3}) {  // the edges at corner k: the one leaving it first
+      const int u = source < 0 ? neighbours[e] : 0;
       if (u == 0) continue;
       for (int j = 0; j < 3; ++j) {
         if (_corner[3 * static_cast<std::size_t>(u - 1) + static_cast<std::size_t>(j)] == v) {
