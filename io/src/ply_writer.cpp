@@ -22,9 +22,19 @@ const char* PlyTypeName(VexCldValueType type) {
   return kNames[static_cast<int>(type)];
 }
 
-void DeclareColumns(const std::vector<VexCldMeshAttribute>& columns, std::string& header) {
+// A triangle column named like the face colours is left out when those are written.
+bool Written(const VexCldMeshAttribute& column, bool faceColours) {
+  if (!IsPlyColumn(column)) return false;
+  if (!faceColours) return true;
+  for (const std::string& part : PartNames(column)) {
+    if (part == "red" || part == "green" || part == "blue") return false;
+  }
+  return true;
+}
+
+void DeclareColumns(const std::vector<VexCldMeshAttribute>& columns, bool faceColours, std::string& header) {
   for (const VexCldMeshAttribute& column : columns) {
-    if (!IsPlyColumn(column)) continue;
+    if (!Written(column, faceColours)) continue;
     for (const std::string& part : PartNames(column)) {
       header += std::string("property ") + PlyTypeName(column.type) + " " + part + "\n";
     }
@@ -32,9 +42,10 @@ void DeclareColumns(const std::vector<VexCldMeshAttribute>& columns, std::string
 }
 
 // The record of every PLY column at index, little-endian.
-void AppendColumns(const std::vector<VexCldMeshAttribute>& columns, std::size_t index, OutputBuffer& out) {
+void AppendColumns(const std::vector<VexCldMeshAttribute>& columns, bool faceColours, std::size_t index,
+                   OutputBuffer& out) {
   for (const VexCldMeshAttribute& column : columns) {
-    if (!IsPlyColumn(column)) continue;
+    if (!Written(column, faceColours)) continue;
     const std::size_t n = VexCldValueSize(column.type);
     const unsigned char* from = column.Record(index);
     char* p = out.Space(column.RecordBytes());
@@ -55,10 +66,10 @@ void WritePly(const MeshData& mesh, OutputBuffer& out) {
   const char* type = floats ? "float" : "double";
   std::string header = "ply\nformat binary_little_endian 1.0\nelement vertex " + std::to_string(vertices) + "\n";
   for (const char* axis : {"x", "y", "z"}) header += std::string("property ") + type + " " + axis + "\n";
-  DeclareColumns(mesh.vertexAttributes, header);
+  DeclareColumns(mesh.vertexAttributes, false, header);
   header += "element face " + std::to_string(triangles) + "\nproperty list uchar int vertex_indices\n";
   if (colours) header += "property uchar red\nproperty uchar green\nproperty uchar blue\n";
-  DeclareColumns(mesh.triangleAttributes, header);
+  DeclareColumns(mesh.triangleAttributes, colours, header);
   header += "end_header\n";
   out.Append(header);
 
@@ -70,7 +81,7 @@ void WritePly(const MeshData& mesh, OutputBuffer& out) {
         out.AppendLittle(mesh.coordinates[a]);
       }
     }
-    AppendColumns(mesh.vertexAttributes, v, out);
+    AppendColumns(mesh.vertexAttributes, false, v, out);
   });
   WriteElements(out, triangles, [&](std::size_t t) {
     char* p = out.Space(16);
@@ -86,7 +97,7 @@ void WritePly(const MeshData& mesh, OutputBuffer& out) {
       p += 3;
     }
     out.Commit(p);
-    AppendColumns(mesh.triangleAttributes, t, out);
+    AppendColumns(mesh.triangleAttributes, colours, t, out);
   });
 }
 

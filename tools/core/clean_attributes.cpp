@@ -1,0 +1,91 @@
+// The attribute warnings of `clean` and its map of provenance.
+#include "clean_attributes.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include <nlohmann/json.hpp>
+
+#include "commands.h"
+
+namespace vexcld::tool {
+
+namespace {
+
+bool EndsWith(const std::string& text, const std::string& suffix) {
+  if (text.size() < suffix.size()) return false;
+  for (std::size_t i = 0; i < suffix.size(); ++i) {
+    char c = text[text.size() - suffix.size() + i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != suffix[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::vector<std::string> AttributeWarnings(const io::MeshData& file, const io::MeshData& result,
+                                           io::Format format) {
+  std::vector<std::string> warnings;
+  for (const std::string& phrase : file.notKept) warnings.push_back("the input's " + phrase + " is not kept");
+  const std::vector<std::string> lost = io::GetUnwritableParts(result, format);
+  for (const std::string& phrase : lost) {
+    std::string name = io::FormatName(format);
+    for (char& c : name) c = static_cast<char>(c - 'a' + 'A');
+    warnings.push_back(name + " cannot hold the " + phrase + " (not written)");
+  }
+  if (file.polygonsFanned > 0) {
+    warnings.push_back(std::to_string(file.polygonsFanned) + (file.polygonsFanned == 1 ? " polygon" : " polygons") +
+                       " of the input " + (file.polygonsFanned == 1 ? "was" : "were") + " written as triangles");
+  }
+  return warnings;
+}
+
+VexCldToolProvenance GetProvenance(const VexCldIndexedMesh& mesh, const VexCldIndexedMesh::Compacted& compacted) {
+  VexCldToolProvenance map;
+  map.vertices.reserve(compacted.vertexIds.size());
+  for (const int v : compacted.vertexIds) map.vertices.push_back(static_cast<long long>(mesh.GetInputVertex(v)) - 1);
+  map.triangles.reserve(compacted.triangleIds.size());
+  for (const int t : compacted.triangleIds) map.triangles.push_back(static_cast<long long>(mesh.GetInputTriangle(t)) - 1);
+  return map;
+}
+
+void CheckMapPath(const std::string& path, bool force) {
+  if (!EndsWith(path, ".json") && !EndsWith(path, ".csv")) {
+    throw VexCldToolError(kExitUsage, path + ": --map takes a .json or .csv file");
+  }
+  std::error_code code;
+  if (std::filesystem::is_directory(path, code)) throw VexCldToolError(kExitOutput, path + ": is a directory");
+  if (!force && std::filesystem::exists(path, code)) {
+    throw VexCldToolError(kExitOutput, path + ": exists (use --force to overwrite)");
+  }
+}
+
+void WriteProvenanceMap(const std::string& path, const VexCldToolProvenance& map) {
+  const std::string temp = path + ".part";
+  {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    if (EndsWith(path, ".json")) {
+      out << nlohmann::ordered_json{{"vertices", map.vertices}, {"triangles", map.triangles}}.dump() << "\n";
+    } else {
+      out << "element,output,input\n";
+      for (std::size_t i = 0; i < map.vertices.size(); ++i) out << "vertex," << i << ',' << map.vertices[i] << '\n';
+      for (std::size_t i = 0; i < map.triangles.size(); ++i) out << "triangle," << i << ',' << map.triangles[i] << '\n';
+    }
+    out.flush();
+    if (!out) {
+      std::error_code code;
+      std::filesystem::remove(temp, code);
+      throw VexCldToolError(kExitOutput, "cannot write " + path);
+    }
+  }
+  std::error_code code;
+  std::filesystem::rename(temp, path, code);
+  if (code) {
+    std::filesystem::remove(temp, code);
+    throw VexCldToolError(kExitOutput, "cannot write " + path + ": " + code.message());
+  }
+}
+
+}  // namespace vexcld::tool

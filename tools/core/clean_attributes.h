@@ -1,0 +1,37 @@
+// What `clean` says of the attributes it writes, and the map of where each output element
+// came from (--map).
+#ifndef VEXCLD_TOOLS_CORE_CLEAN_ATTRIBUTES_H
+#define VEXCLD_TOOLS_CORE_CLEAN_ATTRIBUTES_H
+
+#include <string>
+#include <vector>
+
+#include <VexCldIndexedMesh.h>
+#include <VexCldMeshIO.h>
+
+namespace vexcld::tool {
+
+// The warnings of keeping attributes: what the input file held that its reader passed over,
+// what the output format cannot hold, and the polygons written as triangles.
+std::vector<std::string> AttributeWarnings(const io::MeshData& file, const io::MeshData& result,
+                                           io::Format format);
+
+// For each kept vertex and triangle of compacted (in its order), the 0-based index of the
+// element of the input it came from, or -1 for one a step made. Input vertices of an STL are
+// its points after the weld of equal points; input triangles of a file with polygons are the
+// triangles of their fans, in file order.
+struct VexCldToolProvenance {
+  std::vector<long long> vertices;
+  std::vector<long long> triangles;
+};
+VexCldToolProvenance GetProvenance(const VexCldIndexedMesh& mesh, const VexCldIndexedMesh::Compacted& compacted);
+
+// Writes the map: JSON ({"vertices": [...], "triangles": [...]}) for a path ending in .json,
+// CSV (element,output,input per line) for .csv. Throws VexCldToolError (usage) for another
+// extension, (output) when the file cannot be written; without force an existing file is kept.
+void CheckMapPath(const std::string& path, bool force);
+void WriteProvenanceMap(const std::string& path, const VexCldToolProvenance& map);
+
+}  // namespace vexcld::tool
+
+#endif
