@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <string>
@@ -217,6 +218,27 @@ TEST(CoreAttributesTest, CleanKeepsTheAttributesOfEverySurvivingElementThroughTh
     }
     EXPECT_EQ(out.materialLibraries, in.materialLibraries);
   }
+}
+
+// An OBJ output in another folder gets the material libraries beside it; one that is missing,
+// or named outside the input's folder, is a warning.
+TEST(CoreAttributesTest, CleanCopiesTheMaterialLibrariesBesideAnObjOutput) {
+  vexcld::testing::TempFolder folder;
+  folder.Write("parts.mtl", "newmtl red\n");
+  folder.Write("other.mtl", "newmtl blue\n");
+  std::filesystem::create_directory(folder.File("out"));
+  VexCldToolCleanOptions options;
+  options.input = folder.Write("in.obj", "mtllib parts.mtl missing.mtl\nmtllib ../x.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+  options.output = folder.File("out/in.obj");
+  options.json = true;
+  options.quiet = true;
+  const vexcld::tooltest::CoreRun run = vexcld::tooltest::Clean(options);
+  ASSERT_EQ(run.exitCode, 0);
+  EXPECT_EQ(vexcld::testing::ReadBytes(folder.File("out/parts.mtl")), "newmtl red\n");
+  EXPECT_FALSE(std::filesystem::exists(folder.File("out/other.mtl")));
+  const nlohmann::json warnings = nlohmann::json::parse(run.out)["warnings"];
+  EXPECT_EQ(warnings, nlohmann::json({"material library missing.mtl is not beside the input: not copied",
+                                      "material library ../x.mtl lies outside the input's folder: not copied"}));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The attribute warnings of `clean` and its map of provenance.
 #include "clean_attributes.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -38,6 +39,43 @@ std::vector<std::string> AttributeWarnings(const io::MeshData& file, const io::M
   if (file.polygonsFanned > 0) {
     warnings.push_back(std::to_string(file.polygonsFanned) + (file.polygonsFanned == 1 ? " polygon" : " polygons") +
                        " of the input " + (file.polygonsFanned == 1 ? "was" : "were") + " written as triangles");
+  }
+  return warnings;
+}
+
+std::vector<std::string> CopyMaterialLibraries(const std::string& input, const std::string& output,
+                                               const std::vector<std::string>& libraries, bool force) {
+  namespace fs = std::filesystem;
+  std::vector<std::string> warnings;
+  std::error_code code;
+  if (libraries.empty() || io::FormatFromPath(output) != io::Format::Obj) return warnings;
+  const fs::path from = fs::path(input).parent_path();
+  const fs::path to = fs::path(output).parent_path();
+  if (fs::equivalent(from.empty() ? "." : from, to.empty() ? "." : to, code)) return warnings;
+  for (const std::string& statement : libraries) {
+    std::size_t begin = 0;
+    while (begin < statement.size()) {
+      const std::size_t end = std::min(statement.find(' ', begin), statement.size());
+      const std::string name = statement.substr(begin, end - begin);
+      begin = end + 1;
+      if (name.empty()) continue;
+      const fs::path relative(name);
+      if (relative.is_absolute() || std::find(relative.begin(), relative.end(), "..") != relative.end()) {
+        warnings.push_back("material library " + name + " lies outside the input's folder: not copied");
+        continue;
+      }
+      const fs::path source = from / name;
+      const fs::path target = to / name;
+      if (!fs::is_regular_file(source, code)) {
+        warnings.push_back("material library " + name + " is not beside the input: not copied");
+        continue;
+      }
+      if (fs::exists(target, code) && !force) continue;
+      fs::create_directories(target.parent_path(), code);
+      if (!fs::copy_file(source, target, fs::copy_options::overwrite_existing, code)) {
+        warnings.push_back("material library " + name + " could not be copied: " + code.message());
+      }
+    }
   }
   return warnings;
 }

@@ -16,6 +16,13 @@ namespace vexcld::tool {
 std::vector<std::string> AttributeWarnings(const io::MeshData& file, const io::MeshData& result,
                                            io::Format format);
 
+// Copies the material libraries an OBJ names (each name of each mtllib statement, relative
+// to the input's folder) next to an OBJ output, so that its mtllib lines name them there: a
+// library already there is kept (replaced under force); returns a warning for each that
+// cannot be found or copied. Nothing to do for another output format or the same folder.
+std::vector<std::string> CopyMaterialLibraries(const std::string& input, const std::string& output,
+                                               const std::vector<std::string>& libraries, bool force);
+
 // For each kept vertex and triangle of compacted (in its order), the 0-based index of the
 // element of the input it came from, or -1 for one a step made. Input vertices of an STL are
 // its points after the weld of equal points; input triangles of a file with polygons are the

@@ -276,6 +276,9 @@ int RunClean(const VexCldToolCleanOptions& options, command::VexCldCatalogue cat
     WriteMeshAtomically(options.output, result, options.force,
                         [&step](std::size_t done, std::size_t all) { step.Report(done, all); });
     if (options.map) WriteProvenanceMap(*options.map, provenance);
+    const std::vector<std::string> copied =
+        CopyMaterialLibraries(options.input, options.output, file.materialLibraries, options.force);
+    attributeWarnings.insert(attributeWarnings.end(), copied.begin(), copied.end());
     after.timings.emplace_back("write", ElapsedMs(start));
   }
   // The summary after is that of the file as written; when the format rounds and that
