@@ -107,6 +107,9 @@ class VEXCLD_INDEXEDMESH_API VexCldIndexedMesh final : public VexCldMeshCleaner:
 
   // Number of triangles that are still valid (GetTriangleCount() counts removed slots too).
   int GetLiveTriangleCount() const;
+  // True when a SetTriangle has changed the corners of t since the mesh was built (false for
+  // ids out of range): a triangle never edited still has the corners it was built with.
+  bool IsEditedTriangle(int t) const;
 
   // The mesh as it stands, without removed triangles and without vertices that no valid
   // triangle uses; ids renumbered in increasing order of the old ids. 0-based like the input.

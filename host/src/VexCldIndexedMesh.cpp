@@ -25,6 +25,7 @@ namespace {
 
 constexpr std::uint8_t kValid = 1;
 constexpr std::uint8_t kActive = 2;
+constexpr std::uint8_t kEdited = 4;  // SetTriangle changed its corners
 
 inline int NextCorner(int c) { return c % 3 == 2 ? c - 2 : c + 1; }
 inline int PrevCorner(int c) { return c % 3 == 0 ? c + 2 : c - 1; }
@@ -371,6 +372,11 @@ void VexCldIndexedMesh::SetVertexActive(int v, bool active) {
 
 int VexCldIndexedMesh::GetLiveTriangleCount() const { return _liveCount; }
 
+bool VexCldIndexedMesh::IsEditedTriangle(int t) const {
+  const unsigned i = static_cast<unsigned>(t) - 1u;
+  return i < static_cast<unsigned>(_triangleCount) && (_triangleFlags[i] & kEdited) != 0;
+}
+
 // ---- Whole-mesh reads -------------------------------------------------------------------------
 
 VexCldIndexedMesh::Compacted VexCldIndexedMesh::GetCompacted() const {
@@ -663,6 +669,7 @@ void VexCldIndexedMesh::SetTriangle(int t, const int vertices[3]) {
     return;  // same corners: the links are already exact
   }
   // Nothing below throws or allocates.
+  _triangleFlags[i] = static_cast<std::uint8_t>(_triangleFlags[i] | kEdited);
   for (int k = 0; k < 3; ++k) {
     if (oldCorners[k] == newCorners[k]) continue;  // the corner stays in its vertex's list
     ListRemove(oldCorners[k] - 1, base + k);

@@ -58,6 +58,10 @@ struct MeshData {
   std::vector<std::string> materialLibraries = {};
   // Read: the faces of more than three corners that were fanned into triangles.
   std::size_t polygonsFanned = 0;
+  // Faces of more than three corners, as pairs (first triangle, triangle count) of their fans,
+  // in increasing order: the reader gives the file's; a writer writes each as one face when
+  // its triangles still form the fan (t = (a, b, c), t + 1 = (a, c, d), ...), else as triangles.
+  std::vector<int> polygons = {};
   // Read: what the file holds that the reader does not keep, one phrase each
   // ("the PLY element \"edge\" (12 records)").
   std::vector<std::string> notKept = {};

@@ -157,6 +157,14 @@ void CheckWritable(const MeshData& mesh, Format format, const std::string& name)
       }
     }
   };
+  for (std::size_t i = 0; i < mesh.polygons.size(); i += 2) {
+    const long long first = mesh.polygons[i];
+    const long long count = i + 1 < mesh.polygons.size() ? mesh.polygons[i + 1] : 0;
+    const long long end = i >= 2 ? static_cast<long long>(mesh.polygons[i - 2]) + mesh.polygons[i - 1] : 0;
+    if (count < 2 || first < end || first + count > static_cast<long long>(triangles)) {
+      ThrowWrite(name, "polygon " + std::to_string(i / 2) + " names no run of triangles after the one before");
+    }
+  }
   checkColumns(mesh.vertexAttributes, vertices, "vertex");
   checkColumns(mesh.cornerAttributes, 3 * triangles, "corner");
   checkColumns(mesh.triangleAttributes, triangles, "triangle");

@@ -263,7 +263,7 @@ MeshData ReadObj(const unsigned char* data, std::size_t size, const std::string&
       for (LabelColumn& column : labels) {
         if (column.seen) column.values.resize(mesh.corners.size() / 3, column.current);
       }
-      if (polygon.size() > 3) ++mesh.polygonsFanned;
+      if (polygon.size() > 3) NotePolygon(mesh, polygon.size() - 2);
       text.SkipLine();
     } else if (text.AtLineEnd() || statement == '#') {
       text.SkipLine();  // a blank line or a comment

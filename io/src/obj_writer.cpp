@@ -98,7 +98,10 @@ void WriteObj(const MeshData& mesh, OutputBuffer& out) {
     const int k = a.name == "object" ? 0 : a.name == "group" ? 1 : a.name == "smoothing" ? 2 : 3;
     if (labels[k].column == nullptr) labels[k].column = &a;
   }
+  FacePlan faces(mesh, ~std::size_t{0});
   WriteElements(out, triangles, [&](std::size_t t) {
+    const std::size_t fan = faces.TrianglesAt(t);
+    if (fan == 0) return;
     for (Label& label : labels) {
       if (label.column == nullptr) continue;
       const std::string& text = label.column->labels[static_cast<std::size_t>(label.column->Get(t, 0))];
@@ -106,23 +109,26 @@ void WriteObj(const MeshData& mesh, OutputBuffer& out) {
       label.current = text;
       out.Append(std::string(label.keyword) + (text.empty() ? "" : " ") + text + "\n");
     }
-    char* p = out.Space(3 * 3 * 24 + 8);
-    *p++ = 'f';
-    for (std::size_t c = 3 * t; c < 3 * t + 3; ++c) {
+    out.Append("f");
+    for (std::size_t j = 0; j < fan + 2; ++j) {
+      char* p = out.Space(3 * 24 + 8);
+      const std::size_t c = FacePlan::Corner(t, j);
       const int v = mesh.corners[c];
       *p++ = ' ';
       p = PutInt(p, static_cast<long long>(v) + 1);
       const long long texture = textures.Entry(c, v);
       const long long normal = normals.Entry(c, v);
-      if (texture == 0 && normal == 0) continue;
-      *p++ = '/';
-      if (texture != 0) p = PutInt(p, texture);
-      if (normal == 0) continue;
-      *p++ = '/';
-      p = PutInt(p, normal);
+      if (texture != 0 || normal != 0) {
+        *p++ = '/';
+        if (texture != 0) p = PutInt(p, texture);
+        if (normal != 0) {
+          *p++ = '/';
+          p = PutInt(p, normal);
+        }
+      }
+      out.Commit(p);
     }
-    *p++ = '\n';
-    out.Commit(p);
+    out.Append("\n");
   });
 }
 

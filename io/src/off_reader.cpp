@@ -160,7 +160,7 @@ MeshData ReadOff(const unsigned char* data, std::size_t size, const std::string&
     double colour[4];
     const int n = LineValues(text, colour, 4);
     faceColour.Add(colour, n == 3 || n == 4 ? n : 0, static_cast<std::size_t>(corners - 2));
-    if (corners > 3) ++mesh.polygonsFanned;
+    if (corners > 3) NotePolygon(mesh, static_cast<std::size_t>(corners - 2));
     text.SkipLine();
   }
   normal.Finish(mesh.vertexAttributes, mesh.notKept, "vertex");

@@ -29,7 +29,8 @@ void WriteOff(const MeshData& mesh, OutputBuffer& out) {
   const bool bytes = faceColour == nullptr && !mesh.faceColours.empty();
   const std::string keyword = std::string(uv != nullptr ? "ST" : "") + (colour != nullptr ? "C" : "") +
                               (normal != nullptr ? "N" : "") + "OFF";
-  out.Append(keyword + "\n" + std::to_string(vertices) + " " + std::to_string(triangles) + " 0\n");
+  FacePlan faces(mesh, ~std::size_t{0});
+  out.Append(keyword + "\n" + std::to_string(vertices) + " " + std::to_string(faces.Faces()) + " 0\n");
   WriteElements(out, vertices, [&](std::size_t v) {
     char* p = out.Space(12 * 32 + 8);
     for (std::size_t a = 3 * v; a < 3 * v + 3; ++a) {
@@ -41,12 +42,18 @@ void WriteOff(const MeshData& mesh, OutputBuffer& out) {
     out.Commit(p);
   });
   WriteElements(out, triangles, [&](std::size_t t) {
-    char* p = out.Space(3 * 24 + 4 * 32 + 8);
-    *p++ = '3';
-    for (std::size_t c = 3 * t; c < 3 * t + 3; ++c) {
+    const std::size_t fan = faces.TrianglesAt(t);
+    if (fan == 0) return;
+    char* p = out.Space(24);
+    p = PutInt(p, static_cast<long long>(fan + 2));
+    out.Commit(p);
+    for (std::size_t j = 0; j < fan + 2; ++j) {
+      p = out.Space(24);
       *p++ = ' ';
-      p = PutInt(p, mesh.corners[c]);
+      p = PutInt(p, mesh.corners[FacePlan::Corner(t, j)]);
+      out.Commit(p);
     }
+    p = out.Space(4 * 32 + 3 * 24 + 8);
     p = PutValues(p, faceColour, t);
     for (std::size_t k = 0; bytes && k < 3; ++k) {
       *p++ = ' ';

@@ -615,7 +615,11 @@ class BinaryReader {
         for (const auto& [p, place] : columnAt) record.Take(*p, properties + place, _swap);
         record.Append(k - 2);
       }
-      if (k > 3) ++_mesh.polygonsFanned;
+      if (k > 3) {
+        _mesh.polygons.push_back(static_cast<int>(used / 3));
+        _mesh.polygons.push_back(static_cast<int>(k - 2));
+        ++_mesh.polygonsFanned;
+      }
       used += added;
       offset += bytes;
     }
@@ -652,7 +656,7 @@ class BinaryReader {
         offset += bytes;
       }
       record.Append(triangles);
-      if (triangles > 1) ++_mesh.polygonsFanned;
+      if (triangles > 1) NotePolygon(_mesh, triangles);
       if (_header.colours) {
         for (std::size_t t = 0; t < triangles; ++t) _mesh.faceColours.insert(_mesh.faceColours.end(), colour, colour + 3);
       }
@@ -841,7 +845,7 @@ class AsciiReader {
       for (long long t = 0; t < triangles; ++t) _mesh.faceColours.insert(_mesh.faceColours.end(), colour, colour + 3);
     }
     _faceRecord.Append(static_cast<std::size_t>(triangles));
-    if (triangles > 1) ++_mesh.polygonsFanned;
+    if (triangles > 1) NotePolygon(_mesh, static_cast<std::size_t>(triangles));
   }
 
   void SkipRecord(const Element& element) {

@@ -3,6 +3,7 @@
 // uchar red, green, blue per face when the mesh has face colours; then the vertex and triangle
 // attributes as properties of their own type, named by their parts (or the common names).
 // Attributes with labels and corner attributes have no place in PLY (WriteWarnings names them).
+#include <algorithm>
 #include <string>
 
 #include "mesh_io_internal.h"
@@ -67,7 +68,8 @@ void WritePly(const MeshData& mesh, OutputBuffer& out) {
   std::string header = "ply\nformat binary_little_endian 1.0\nelement vertex " + std::to_string(vertices) + "\n";
   for (const char* axis : {"x", "y", "z"}) header += std::string("property ") + type + " " + axis + "\n";
   DeclareColumns(mesh.vertexAttributes, false, header);
-  header += "element face " + std::to_string(triangles) + "\nproperty list uchar int vertex_indices\n";
+  FacePlan faces(mesh, 255);
+  header += "element face " + std::to_string(faces.Faces()) + "\nproperty list uchar int vertex_indices\n";
   if (colours) header += "property uchar red\nproperty uchar green\nproperty uchar blue\n";
   DeclareColumns(mesh.triangleAttributes, colours, header);
   header += "end_header\n";
@@ -84,10 +86,18 @@ void WritePly(const MeshData& mesh, OutputBuffer& out) {
     AppendColumns(mesh.vertexAttributes, false, v, out);
   });
   WriteElements(out, triangles, [&](std::size_t t) {
-    char* p = out.Space(16);
-    *p++ = 3;
-    for (int k = 0; k < 3; ++k) {
-      std::int32_t index = mesh.corners[3 * t + k];
+    const std::size_t fan = faces.TrianglesAt(t);
+    if (fan == 0) return;
+    // A face's indices in blocks of at most 48, each one request for room.
+    const std::size_t n = fan + 2;
+    char* p = out.Space(1 + 4 * std::min<std::size_t>(n, 48) + 8);
+    *p++ = static_cast<char>(n);
+    for (std::size_t j = 0; j < n; ++j) {
+      if (j > 0 && j % 48 == 0) {
+        out.Commit(p);
+        p = out.Space(4 * 48 + 8);
+      }
+      std::int32_t index = mesh.corners[FacePlan::Corner(t, j)];
       if (std::endian::native == std::endian::big) index = ByteSwapped(index);
       std::memcpy(p, &index, 4);
       p += 4;

@@ -311,4 +311,29 @@ TEST(AttributesTest, MalformedAttributesAreErrorsAndBadColumnsAreRefused) {
   EXPECT_THROW(WriteMeshToMemory(mesh, Format::Obj), Error);
 }
 
+// Polygons come back whole from every format but STL, with their face and corner values; a
+// run of triangles that no longer forms its fan is written as triangles.
+TEST(AttributesTest, PolygonsAreWrittenWholeWhileTheirTrianglesFormTheirFans) {
+  const std::string obj = "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 2 0 0\nv 2 1 0\nvt 0 0\nvt 1 0\n"
+                          "f 1/1 2/2 3/1 4/2\nf 2 5 6\nf 2/2 5/1 6/2 3/1\n";
+  const MeshData mesh = ReadMeshFromMemory(obj.data(), obj.size(), Format::Obj, "a.obj");
+  EXPECT_EQ(mesh.polygons, (std::vector<int>{0, 2, 3, 2}));
+  for (const Format format : {Format::Obj, Format::Ply, Format::Off}) {
+    SCOPED_TRACE(vexcld::io::FormatName(format));
+    const std::string written = WriteMeshToMemory(mesh, format);
+    const MeshData back = ReadMeshFromMemory(written.data(), written.size(), format, "b");
+    EXPECT_EQ(back.polygons, mesh.polygons);
+    EXPECT_EQ(back.corners, mesh.corners);
+    if (format == Format::Obj) ExpectSameColumns(back.cornerAttributes, mesh.cornerAttributes);
+  }
+  MeshData broken = mesh;
+  std::swap(broken.corners[3], broken.corners[4]);  // the quad's second triangle, turned
+  const std::string written = WriteMeshToMemory(broken, Format::Off);
+  const MeshData back = ReadMeshFromMemory(written.data(), written.size(), Format::Off, "c");
+  EXPECT_EQ(back.polygons, (std::vector<int>{3, 2}));
+  EXPECT_EQ(back.corners, broken.corners);
+  broken.polygons = {0, 2, 1, 2};  // overlapping runs
+  EXPECT_THROW(WriteMeshToMemory(broken, Format::Off), Error);
+}
+
 }  // namespace

@@ -241,4 +241,28 @@ TEST(CoreAttributesTest, CleanCopiesTheMaterialLibrariesBesideAnObjOutput) {
                                       "material library ../x.mtl lies outside the input's folder: not copied"}));
 }
 
+// Polygons that no step touched stay whole; one a step changed, and every one under
+// --triangulate, is written as triangles, and the warning says so.
+TEST(CoreAttributesTest, CleanKeepsUntouchedPolygonsAndSaysWhichItTriangulated) {
+  vexcld::testing::TempFolder folder;
+  VexCldToolCleanOptions options;
+  // The second quad's corner 7 is a copy of vertex 5: the weld re-points it.
+  options.input = folder.Write("in.off", "OFF\n7 2 0\n0 0 0\n1 0 0\n1 1 0\n0 1 0\n2 0 0\n2 1 0\n1 1 0\n"
+                                         "4 0 1 2 3\n4 1 4 5 6\n");
+  options.output = folder.File("out.off");
+  options.json = true;
+  options.quiet = true;
+  for (const bool triangulate : {false, true}) {
+    options.triangulate = triangulate;
+    options.force = true;
+    const vexcld::tooltest::CoreRun run = vexcld::tooltest::Clean(options);
+    ASSERT_EQ(run.exitCode, 0);
+    const vexcld::io::MeshData out = vexcld::io::ReadMesh(options.output);
+    EXPECT_EQ(out.polygons, (triangulate ? std::vector<int>{} : std::vector<int>{0, 2}));
+    EXPECT_EQ(nlohmann::json::parse(run.out)["warnings"],
+              nlohmann::json({triangulate ? "2 of the input's 2 polygons were written as triangles (--triangulate)"
+                                          : "1 of the input's 2 polygons was written as triangles (a step changed them)"}));
+  }
+}
+
 }  // namespace

@@ -27,7 +27,7 @@ bool EndsWith(const std::string& text, const std::string& suffix) {
 }  // namespace
 
 std::vector<std::string> AttributeWarnings(const io::MeshData& file, const io::MeshData& result,
-                                           io::Format format) {
+                                           io::Format format, bool triangulate) {
   std::vector<std::string> warnings;
   for (const std::string& phrase : file.notKept) warnings.push_back("the input's " + phrase + " is not kept");
   const std::vector<std::string> lost = io::GetUnwritableParts(result, format);
@@ -36,11 +36,39 @@ std::vector<std::string> AttributeWarnings(const io::MeshData& file, const io::M
     for (char& c : name) c = static_cast<char>(c - 'a' + 'A');
     warnings.push_back(name + " cannot hold the " + phrase + " (not written)");
   }
-  if (file.polygonsFanned > 0) {
-    warnings.push_back(std::to_string(file.polygonsFanned) + (file.polygonsFanned == 1 ? " polygon" : " polygons") +
-                       " of the input " + (file.polygonsFanned == 1 ? "was" : "were") + " written as triangles");
+  const std::size_t all = file.polygons.size() / 2;
+  const std::size_t split = format == io::Format::Stl ? all : all - result.polygons.size() / 2;
+  if (split > 0) {
+    const char* why = format == io::Format::Stl ? "STL holds triangles only"
+                      : triangulate           ? "--triangulate"
+                                              : "a step changed them";
+    warnings.push_back(std::to_string(split) + " of the input's " + std::to_string(all) + " polygons " +
+                       (split == 1 ? "was" : "were") + " written as triangles (" + why + ")");
   }
   return warnings;
+}
+
+std::vector<int> KeptPolygons(const VexCldIndexedMesh& mesh, const VexCldIndexedMesh::Compacted& compacted,
+                              const std::vector<int>& polygons) {
+  std::vector<int> kept;
+  if (polygons.empty()) return kept;
+  std::vector<int> outputOf(static_cast<std::size_t>(polygons[polygons.size() - 2] + polygons.back()), -1);
+  for (std::size_t o = 0; o < compacted.triangleIds.size(); ++o) {
+    const int input = mesh.GetInputTriangle(compacted.triangleIds[o]) - 1;
+    if (input >= 0 && static_cast<std::size_t>(input) < outputOf.size()) outputOf[static_cast<std::size_t>(input)] = static_cast<int>(o);
+  }
+  for (std::size_t i = 0; i + 1 < polygons.size(); i += 2) {
+    const int first = outputOf[static_cast<std::size_t>(polygons[i])];
+    bool whole = first >= 0;
+    for (int k = 0; whole && k < polygons[i + 1]; ++k) {
+      const int o = outputOf[static_cast<std::size_t>(polygons[i] + k)];
+      whole = o == first + k && !mesh.IsEditedTriangle(compacted.triangleIds[static_cast<std::size_t>(o)]);
+    }
+    if (!whole) continue;
+    kept.push_back(first);
+    kept.push_back(polygons[i + 1]);
+  }
+  return kept;
 }
 
 std::vector<std::string> CopyMaterialLibraries(const std::string& input, const std::string& output,

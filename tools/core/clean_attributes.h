@@ -12,9 +12,14 @@
 namespace vexcld::tool {
 
 // The warnings of keeping attributes: what the input file held that its reader passed over,
-// what the output format cannot hold, and the polygons written as triangles.
+// what the output format cannot hold, and the input's polygons written as triangles.
 std::vector<std::string> AttributeWarnings(const io::MeshData& file, const io::MeshData& result,
-                                           io::Format format);
+                                           io::Format format, bool triangulate);
+
+// The input's polygons (file.polygons) whose triangles are all kept, in one run and never
+// edited, as pairs (first triangle, count) of the compacted mesh: the writer keeps them whole.
+std::vector<int> KeptPolygons(const VexCldIndexedMesh& mesh, const VexCldIndexedMesh::Compacted& compacted,
+                              const std::vector<int>& polygons);
 
 // Copies the material libraries an OBJ names (each name of each mtllib statement, relative
 // to the input's folder) next to an OBJ output, so that its mtllib lines name them there: a

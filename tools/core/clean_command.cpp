@@ -264,6 +264,7 @@ int RunClean(const VexCldToolCleanOptions& options, command::VexCldCatalogue cat
     VexCldToolProgressStep step(progress, "write");
     VexCldIndexedMesh::Compacted compacted = mesh->GetCompacted();
     if (options.map) provenance = GetProvenance(*mesh, compacted);
+    if (!options.triangulate) result.polygons = KeptPolygons(*mesh, compacted, file.polygons);
     mesh.reset();
     result.coordinates = std::move(compacted.coordinates);
     result.corners = std::move(compacted.corners);
@@ -272,7 +273,7 @@ int RunClean(const VexCldToolCleanOptions& options, command::VexCldCatalogue cat
     result.triangleAttributes = std::move(compacted.triangleAttributes);
     result.materialLibraries = file.materialLibraries;
     result.format = outputFormat;
-    attributeWarnings = AttributeWarnings(file, result, outputFormat);
+    attributeWarnings = AttributeWarnings(file, result, outputFormat, options.triangulate);
     WriteMeshAtomically(options.output, result, options.force,
                         [&step](std::size_t done, std::size_t all) { step.Report(done, all); });
     if (options.map) WriteProvenanceMap(*options.map, provenance);
