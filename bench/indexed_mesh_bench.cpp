@@ -140,10 +140,9 @@ void BM_GetVertexTriangles(benchmark::State& state) {
 }
 BENCHMARK(BM_GetVertexTriangles);
 
-// One SetTriangle that moves a corner and back: two local re-matches.
-void BM_SetTriangle(benchmark::State& state) {
-  const GeneratedMesh& torus = Torus(100000);
-  VexCldIndexedMesh mesh(torus.coordinates, torus.corners);
+// SetTriangle pairs over the triangles of mesh: one that moves a corner (and, with rotate,
+// turns the corners round) and one back, two local re-matches.
+void SetTriangles(benchmark::State& state, VexCldIndexedMesh& mesh, bool rotate) {
   const int count = mesh.GetTriangleCount();
   int t = 0;
   for (auto _ : state) {
@@ -151,29 +150,28 @@ void BM_SetTriangle(benchmark::State& state) {
     int v[3], n[3];
     unsigned char o;
     mesh.GetTriangle(t, v, n, o);
-    const int moved[3] = {v[0], v[1], v[0] == 1 ? 2 : 1};
+    const int other = v[0] == 1 ? 2 : 1;
+    const int moved[3] = {rotate ? v[1] : v[0], rotate ? v[2] : v[1], other};
     mesh.SetTriangle(t, moved);
     mesh.SetTriangle(t, v);
   }
 }
+
+// One SetTriangle that moves a corner and back: two local re-matches.
+void BM_SetTriangle(benchmark::State& state) {
+  const GeneratedMesh& torus = Torus(100000);
+  VexCldIndexedMesh mesh(torus.coordinates, torus.corners);
+  SetTriangles(state, mesh, false);
+}
 BENCHMARK(BM_SetTriangle);
 
-// The same SetTriangle pair on a mesh with attributes: the corner records follow each edit.
+// The same on a mesh with attributes, the corners also turned round: the corner records
+// follow each edit.
 void BM_SetTriangleWithAttributes(benchmark::State& state) {
   const GeneratedMesh& torus = Torus(100000);
   VexCldIndexedMesh mesh(torus.coordinates, torus.corners);
   mesh.SetAttributes(Columns(torus, false), Columns(torus, true), {});
-  const int count = mesh.GetTriangleCount();
-  int t = 0;
-  for (auto _ : state) {
-    t = t == count ? 1 : t + 1;
-    int v[3], n[3];
-    unsigned char o;
-    mesh.GetTriangle(t, v, n, o);
-    const int moved[3] = {v[1], v[2], v[0] == 1 ? 2 : 1};
-    mesh.SetTriangle(t, moved);
-    mesh.SetTriangle(t, v);
-  }
+  SetTriangles(state, mesh, true);
 }
 BENCHMARK(BM_SetTriangleWithAttributes);
 
