@@ -1,5 +1,6 @@
 // Which attributes each format holds: the names of their components in a file, finding the
 // common ones, and the phrases naming what a format cannot hold.
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -24,11 +25,30 @@ std::vector<std::string> PartNames(const VexCldMeshAttribute& attribute) {
   return names;
 }
 
+namespace {
+
+bool Decimal(const VexCldMeshAttribute& attribute, bool noneAllowed) {
+  for (std::size_t r = 0; r < attribute.Count(); ++r) {
+    int finite = 0;
+    int none = 0;
+    for (int k = 0; k < attribute.components; ++k) {
+      const double value = attribute.Get(r, k);
+      finite += std::isfinite(value);
+      none += std::isnan(value);
+    }
+    if (finite != attribute.components && !(noneAllowed && none == attribute.components)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 const VexCldMeshAttribute* FindAttribute(const std::vector<VexCldMeshAttribute>& attributes,
-                                         std::string_view name, int minComponents, int maxComponents) {
+                                         std::string_view name, int minComponents, int maxComponents,
+                                         bool noneAllowed) {
   for (const VexCldMeshAttribute& attribute : attributes) {
     if (attribute.name == name && attribute.labels.empty() && attribute.components >= minComponents &&
-        attribute.components <= maxComponents) {
+        attribute.components <= maxComponents && Decimal(attribute, noneAllowed)) {
       return &attribute;
     }
   }
@@ -49,7 +69,7 @@ bool IsObjVertexColumn(const std::vector<VexCldMeshAttribute>& vertex, const Vex
 }
 
 bool IsObjCornerColumn(const std::vector<VexCldMeshAttribute>& corner, const VexCldMeshAttribute& attribute) {
-  return &attribute == FindAttribute(corner, "normal", 3, 3) || &attribute == FindAttribute(corner, "uv", 1, 3);
+  return &attribute == FindAttribute(corner, "normal", 3, 3, true) || &attribute == FindAttribute(corner, "uv", 1, 3, true);
 }
 
 bool IsOffVertexColumn(const std::vector<VexCldMeshAttribute>& vertex, const VexCldMeshAttribute& attribute) {

@@ -382,9 +382,12 @@ std::vector<std::string> PartNames(const VexCldMeshAttribute& attribute);
 // A column PLY stores: one without labels.
 inline bool IsPlyColumn(const VexCldMeshAttribute& attribute) { return attribute.labels.empty(); }
 
-// The attribute of that name with the given component counts allowed (0: any), or null.
+// The first attribute of that name, without labels, of minComponents..maxComponents whose
+// values a text format can write (all finite; with noneAllowed also records all NaN, a corner
+// without a value), or null.
 const VexCldMeshAttribute* FindAttribute(const std::vector<VexCldMeshAttribute>& attributes,
-                                         std::string_view name, int minComponents, int maxComponents);
+                                         std::string_view name, int minComponents, int maxComponents,
+                                         bool noneAllowed = false);
 
 // The columns OBJ and OFF write (the first of each common name that fits the format).
 bool IsObjLabel(const VexCldMeshAttribute& attribute);

@@ -83,9 +83,9 @@ void WriteObj(const MeshData& mesh, OutputBuffer& out) {
     out.Commit(p);
   });
   EntryPool textures, normals;
-  textures.Build(FindAttribute(mesh.cornerAttributes, "uv", 1, 3), FindAttribute(mesh.vertexAttributes, "uv", 1, 3),
+  textures.Build(FindAttribute(mesh.cornerAttributes, "uv", 1, 3, true), FindAttribute(mesh.vertexAttributes, "uv", 1, 3),
                  "vt", mesh.corners.size(), out);
-  normals.Build(FindAttribute(mesh.cornerAttributes, "normal", 3, 3), FindAttribute(mesh.vertexAttributes, "normal", 3, 3),
+  normals.Build(FindAttribute(mesh.cornerAttributes, "normal", 3, 3, true), FindAttribute(mesh.vertexAttributes, "normal", 3, 3),
                 "vn", mesh.corners.size(), out);
   struct Label {
     const char* keyword;

@@ -234,6 +234,16 @@ TEST(AttributesTest, OtherFormatsKeepTheValuesTheyHoldAndNameTheRest) {
       EXPECT_EQ(values, Values(*was)) << name;
     }
   }
+  // A value no decimal can hold leaves its column out of the text formats, named.
+  MeshData nan = mesh;
+  VexCldMeshAttribute& normal = nan.vertexAttributes[0];
+  normal.Set(2, 1, std::nan(""));
+  for (const Format format : {Format::Obj, Format::Off}) {
+    const std::vector<std::string> lost = GetUnwritableParts(nan, format);
+    EXPECT_EQ(lost.front(), "vertex attribute \"normal\"");
+    const std::string written = WriteMeshToMemory(nan, format);
+    EXPECT_EQ(Find(ReadMeshFromMemory(written.data(), written.size(), format, "d").vertexAttributes, "normal"), nullptr);
+  }
   const std::string off = WriteMeshToMemory(mesh, Format::Off);
   const MeshData back = ReadMeshFromMemory(off.data(), off.size(), Format::Off, "c.off");
   EXPECT_EQ(Values(*Find(back.triangleAttributes, "colour")), (std::vector<double>{7, 8, 9, 7, 8, 9}));
