@@ -412,8 +412,7 @@ VexCldIndexedMesh::Compacted VexCldIndexedMesh::GetCompacted() const {
   const auto keep = [](const std::vector<VexCldMeshAttribute>& columns, const std::vector<int>& ids, int per,
                        std::vector<VexCldMeshAttribute>& kept) {
     for (const VexCldMeshAttribute& column : columns) {
-      VexCldMeshAttribute copy = column;
-      copy.values.clear();
+      VexCldMeshAttribute copy{column.name, column.type, column.components, column.parts, column.labels, {}};
       copy.Resize(ids.size() * static_cast<std::size_t>(per));
       std::size_t r = 0;
       for (const int id : ids) {

@@ -160,6 +160,23 @@ void AssignColumns(Element& element, std::vector<VexCldMeshAttribute>& columns, 
     p.attribute = static_cast<int>(columns.size());
     columns.push_back(std::move(column));
   }
+  // The columns in the order of their first property in the file.
+  std::vector<int> order;
+  for (const Property& p : element.properties) {
+    if (p.role == Role::Attribute && std::find(order.begin(), order.end(), p.attribute) == order.end()) {
+      order.push_back(p.attribute);
+    }
+  }
+  std::vector<VexCldMeshAttribute> sorted;
+  std::vector<int> place(columns.size());
+  for (const int column : order) {
+    place[static_cast<std::size_t>(column)] = static_cast<int>(sorted.size());
+    sorted.push_back(std::move(columns[static_cast<std::size_t>(column)]));
+  }
+  for (Property& p : element.properties) {
+    if (p.role == Role::Attribute) p.attribute = place[static_cast<std::size_t>(p.attribute)];
+  }
+  columns = std::move(sorted);
 }
 
 // ---- Header ---------------------------------------------------------------------------------

@@ -18,6 +18,7 @@
 
 #include "clean_steps.h"
 #include "core_runner.h"
+#include "generated_meshes.h"
 #include "mesh_files.h"
 #include "operation_catalogue.h"
 #include "operation_fixtures.h"
@@ -263,6 +264,70 @@ TEST(CoreAttributesTest, CleanKeepsUntouchedPolygonsAndSaysWhichItTriangulated) 
               nlohmann::json({triangulate ? "2 of the input's 2 polygons were written as triangles (--triangulate)"
                                           : "1 of the input's 2 polygons was written as triangles (a step changed them)"}));
   }
+}
+
+// A scan-like mesh: a torus with vertex colours and normals, duplicates and needles injected
+// and triangles taken out, cleaned with --watertight: every kept element keeps its values
+// (through the map), and the filled holes are new triangles in it.
+TEST(CoreAttributesTest, AWatertightCleanOfAColouredScanKeepsEveryKeptVertexsColour) {
+  vexcld::testing::GeneratedMesh torus = vexcld::testing::MakeTorus(4000);
+  vexcld::testing::InjectDuplicates(torus, 20);
+  vexcld::testing::InjectNeedlesAndCaps(torus, 97);
+  vexcld::io::MeshData in;
+  in.coordinates = torus.coordinates;
+  for (std::size_t t = 0; t < torus.corners.size() / 3; ++t) {
+    if (t % 400 < 24) continue;  // holes
+    in.corners.insert(in.corners.end(), torus.corners.begin() + static_cast<std::ptrdiff_t>(3 * t),
+                      torus.corners.begin() + static_cast<std::ptrdiff_t>(3 * t + 3));
+  }
+  const std::size_t vertices = in.coordinates.size() / 3;
+  VexCldMeshAttribute colour{"colour", VexCldValueType::kUInt8, 3, {}, {}, {}};
+  VexCldMeshAttribute normal{"normal", VexCldValueType::kFloat32, 3, {}, {}, {}};
+  colour.Resize(vertices);
+  normal.Resize(vertices);
+  for (std::size_t v = 0; v < vertices; ++v) {
+    for (int k = 0; k < 3; ++k) {
+      colour.Set(v, k, static_cast<double>((v * (k + 3)) % 256));
+      normal.Set(v, k, in.coordinates[3 * v + static_cast<std::size_t>(k)]);
+    }
+  }
+  in.vertexAttributes = {colour, normal};
+  vexcld::testing::TempFolder folder;
+  VexCldToolCleanOptions options;
+  options.input = folder.File("scan.ply");
+  vexcld::io::WriteMesh(options.input, in);
+  options.output = folder.File("clean.ply");
+  options.map = folder.File("map.csv");
+  options.watertight = true;
+  options.refineHoles = true;
+  options.quiet = true;
+  ASSERT_EQ(vexcld::tooltest::Clean(options).exitCode, 0);
+  const vexcld::io::MeshData out = vexcld::io::ReadMesh(options.output);
+  std::ifstream csv(*options.map);
+  std::string line;
+  std::getline(csv, line);
+  EXPECT_EQ(line, "element,output,input");
+  std::vector<long long> map;
+  long long madeTriangles = 0;
+  while (std::getline(csv, line)) {
+    const long long input = std::stoll(line.substr(line.rfind(',') + 1));
+    if (line.rfind("vertex,", 0) == 0) map.push_back(input);
+    madeTriangles += line.rfind("triangle,", 0) == 0 && input < 0;
+  }
+  ASSERT_EQ(map.size(), out.coordinates.size() / 3);
+  ASSERT_EQ(out.vertexAttributes.size(), 2u);
+  for (std::size_t v = 0; v < map.size(); ++v) {
+    for (int k = 0; k < 3; ++k) {
+      const double c = out.vertexAttributes[0].Get(v, k);
+      if (map[v] < 0) {
+        EXPECT_TRUE(c >= 0 && c <= 255);
+        continue;
+      }
+      EXPECT_EQ(c, colour.Get(static_cast<std::size_t>(map[v]), k)) << "vertex " << v;
+      EXPECT_EQ(out.vertexAttributes[1].Get(v, k), normal.Get(static_cast<std::size_t>(map[v]), k)) << "vertex " << v;
+    }
+  }
+  EXPECT_GT(madeTriangles, 0);  // the holes were filled
 }
 
 }  // namespace
