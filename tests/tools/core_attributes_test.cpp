@@ -330,4 +330,26 @@ TEST(CoreAttributesTest, AWatertightCleanOfAColouredScanKeepsEveryKeptVertexsCol
   EXPECT_GT(madeTriangles, 0);  // the holes were filled
 }
 
+// An OBJ's corner values that agree at every vertex reach PLY as vertex values; a seam's stay
+// corner values, which PLY cannot hold, and are named.
+TEST(CoreAttributesTest, CornerValuesThatAgreeAtEveryVertexBecomeVertexValuesInPly) {
+  vexcld::testing::TempFolder folder;
+  VexCldToolCleanOptions options;
+  options.input = folder.Write("in.obj", "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 1 1\nvt 0.5 0.5\n"
+                                         "vn 0 0 1\nvn 0 0.6 0.8\nf 1/1/1 2/2/1 3/3/2\nf 1/1/1 3/4/2 4/2/1\n");
+  options.output = folder.File("out.ply");
+  options.json = true;
+  options.quiet = true;
+  const vexcld::tooltest::CoreRun run = vexcld::tooltest::Clean(options);
+  ASSERT_EQ(run.exitCode, 0);
+  const vexcld::io::MeshData out = vexcld::io::ReadMesh(options.output);
+  ASSERT_EQ(out.vertexAttributes.size(), 1u);
+  EXPECT_EQ(out.vertexAttributes[0].name, "normal");
+  std::vector<double> normals;
+  for (std::size_t v = 0; v < 4; ++v) normals.push_back(out.vertexAttributes[0].Get(v, 2));
+  EXPECT_EQ(normals, (std::vector<double>{1, 1, 0.8, 1}));
+  EXPECT_EQ(nlohmann::json::parse(run.out)["warnings"],
+            nlohmann::json({"PLY cannot hold the corner attribute \"uv\" (not written)"}));
+}
+
 }  // namespace

@@ -71,6 +71,36 @@ std::vector<int> KeptPolygons(const VexCldIndexedMesh& mesh, const VexCldIndexed
   return kept;
 }
 
+void MoveAgreeingCornersToVertices(io::MeshData& mesh, io::Format format) {
+  if (format == io::Format::Obj) return;
+  const std::size_t vertices = mesh.coordinates.size() / 3;
+  std::vector<VexCldMeshAttribute> stay;
+  for (VexCldMeshAttribute& corner : mesh.cornerAttributes) {
+    const bool shadowed = std::any_of(mesh.vertexAttributes.begin(), mesh.vertexAttributes.end(),
+                                      [&](const VexCldMeshAttribute& v) { return v.name == corner.name; });
+    VexCldMeshAttribute vertex{corner.name, corner.type, corner.components, corner.parts, corner.labels, {}};
+    vertex.Resize(vertices);
+    std::vector<bool> seen(vertices, false);
+    const std::size_t bytes = corner.RecordBytes();
+    bool agree = !shadowed;
+    for (std::size_t c = 0; agree && c < mesh.corners.size(); ++c) {
+      const std::size_t v = static_cast<std::size_t>(mesh.corners[c]);
+      if (!seen[v]) {
+        vertex.CopyRecord(v, corner, c);
+        seen[v] = true;
+      } else {
+        agree = std::equal(corner.Record(c), corner.Record(c) + bytes, vertex.Record(v));
+      }
+    }
+    if (agree) {
+      mesh.vertexAttributes.push_back(std::move(vertex));
+    } else {
+      stay.push_back(std::move(corner));
+    }
+  }
+  mesh.cornerAttributes = std::move(stay);
+}
+
 std::vector<std::string> CopyMaterialLibraries(const std::string& input, const std::string& output,
                                                const std::vector<std::string>& libraries, bool force) {
   namespace fs = std::filesystem;

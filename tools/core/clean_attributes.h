@@ -28,6 +28,12 @@ std::vector<int> KeptPolygons(const VexCldIndexedMesh& mesh, const VexCldIndexed
 std::vector<std::string> CopyMaterialLibraries(const std::string& input, const std::string& output,
                                                const std::vector<std::string>& libraries, bool force);
 
+// For an output format without corner attributes (all but OBJ): each corner column whose
+// records are equal (bit for bit) at every vertex, and that no vertex column of its name
+// shadows, becomes a vertex column, so that an OBJ's smooth normals and unseamed uvs reach
+// PLY and OFF whole. Columns that differ at some vertex (a seam) stay as they are.
+void MoveAgreeingCornersToVertices(io::MeshData& mesh, io::Format format);
+
 // For each kept vertex and triangle of compacted (in its order), the 0-based index of the
 // element of the input it came from, or -1 for one a step made. Input vertices of an STL are
 // its points after the weld of equal points; input triangles of a file with polygons are the

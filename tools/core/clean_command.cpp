@@ -273,6 +273,7 @@ int RunClean(const VexCldToolCleanOptions& options, command::VexCldCatalogue cat
     result.triangleAttributes = std::move(compacted.triangleAttributes);
     result.materialLibraries = file.materialLibraries;
     result.format = outputFormat;
+    MoveAgreeingCornersToVertices(result, outputFormat);
     attributeWarnings = AttributeWarnings(file, result, outputFormat, options.triangulate);
     WriteMeshAtomically(options.output, result, options.force,
                         [&step](std::size_t done, std::size_t all) { step.Report(done, all); });
