@@ -47,6 +47,18 @@ void Attribute(VexCldIndexedMesh& mesh, int vertices, int triangles) {
   mesh.SetAttributes({value, byte}, {corner}, {tag});
 }
 
+// The options of a JSON clean of input (written into folder) to output in folder.
+VexCldToolCleanOptions JsonClean(const vexcld::testing::TempFolder& folder, const char* input,
+                                 const std::string& bytes, const char* output) {
+  VexCldToolCleanOptions options;
+  options.input = folder.Write(input, bytes);
+  options.output = folder.File(output);
+  options.json = true;
+  options.quiet = true;
+  options.force = true;
+  return options;
+}
+
 // The checks on the compacted mesh, by the input id of each element.
 void ExpectRecordsFollowTheRules(const VexCldIndexedMesh& mesh, const std::vector<int>& inputCorners) {
   const VexCldIndexedMesh::Compacted out = mesh.GetCompacted();
@@ -228,11 +240,8 @@ TEST(CoreAttributesTest, CleanCopiesTheMaterialLibrariesBesideAnObjOutput) {
   folder.Write("parts.mtl", "newmtl red\n");
   folder.Write("other.mtl", "newmtl blue\n");
   std::filesystem::create_directory(folder.File("out"));
-  VexCldToolCleanOptions options;
-  options.input = folder.Write("in.obj", "mtllib parts.mtl missing.mtl\nmtllib ../x.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
-  options.output = folder.File("out/in.obj");
-  options.json = true;
-  options.quiet = true;
+  const VexCldToolCleanOptions options = JsonClean(
+      folder, "in.obj", "mtllib parts.mtl missing.mtl\nmtllib ../x.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n", "out/in.obj");
   const vexcld::tooltest::CoreRun run = vexcld::tooltest::Clean(options);
   ASSERT_EQ(run.exitCode, 0);
   EXPECT_EQ(vexcld::testing::ReadBytes(folder.File("out/parts.mtl")), "newmtl red\n");
@@ -246,16 +255,11 @@ TEST(CoreAttributesTest, CleanCopiesTheMaterialLibrariesBesideAnObjOutput) {
 // --triangulate, is written as triangles, and the warning says so.
 TEST(CoreAttributesTest, CleanKeepsUntouchedPolygonsAndSaysWhichItTriangulated) {
   vexcld::testing::TempFolder folder;
-  VexCldToolCleanOptions options;
   // The second quad's corner 7 is a copy of vertex 5: the weld re-points it.
-  options.input = folder.Write("in.off", "OFF\n7 2 0\n0 0 0\n1 0 0\n1 1 0\n0 1 0\n2 0 0\n2 1 0\n1 1 0\n"
-                                         "4 0 1 2 3\n4 1 4 5 6\n");
-  options.output = folder.File("out.off");
-  options.json = true;
-  options.quiet = true;
+  VexCldToolCleanOptions options = JsonClean(
+      folder, "in.off", "OFF\n7 2 0\n0 0 0\n1 0 0\n1 1 0\n0 1 0\n2 0 0\n2 1 0\n1 1 0\n4 0 1 2 3\n4 1 4 5 6\n", "out.off");
   for (const bool triangulate : {false, true}) {
     options.triangulate = triangulate;
-    options.force = true;
     const vexcld::tooltest::CoreRun run = vexcld::tooltest::Clean(options);
     ASSERT_EQ(run.exitCode, 0);
     const vexcld::io::MeshData out = vexcld::io::ReadMesh(options.output);
@@ -334,12 +338,11 @@ TEST(CoreAttributesTest, AWatertightCleanOfAColouredScanKeepsEveryKeptVertexsCol
 // corner values, which PLY cannot hold, and are named.
 TEST(CoreAttributesTest, CornerValuesThatAgreeAtEveryVertexBecomeVertexValuesInPly) {
   vexcld::testing::TempFolder folder;
-  VexCldToolCleanOptions options;
-  options.input = folder.Write("in.obj", "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 1 1\nvt 0.5 0.5\n"
-                                         "vn 0 0 1\nvn 0 0.6 0.8\nf 1/1/1 2/2/1 3/3/2\nf 1/1/1 3/4/2 4/2/1\n");
-  options.output = folder.File("out.ply");
-  options.json = true;
-  options.quiet = true;
+  const VexCldToolCleanOptions options = JsonClean(
+      folder, "in.obj",
+      "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 1 1\nvt 0.5 0.5\n"
+      "vn 0 0 1\nvn 0 0.6 0.8\nf 1/1/1 2/2/1 3/3/2\nf 1/1/1 3/4/2 4/2/1\n",
+      "out.ply");
   const vexcld::tooltest::CoreRun run = vexcld::tooltest::Clean(options);
   ASSERT_EQ(run.exitCode, 0);
   const vexcld::io::MeshData out = vexcld::io::ReadMesh(options.output);
