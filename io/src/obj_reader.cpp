@@ -293,7 +293,7 @@ MeshData ReadObj(const unsigned char* data, std::size_t size, const std::string&
     attribute.type = VexCldValueType::kInt32;
     attribute.labels = std::move(column.labels);
     attribute.values.resize(column.values.size() * 4);
-    std::memcpy(attribute.values.data(), column.values.data(), attribute.values.size());
+    if (!column.values.empty()) std::memcpy(attribute.values.data(), column.values.data(), attribute.values.size());
     mesh.triangleAttributes.push_back(std::move(attribute));
   }
   if (coloured == vertices && vertices > 0) {

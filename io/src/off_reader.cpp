@@ -66,7 +66,7 @@ struct ValueColumn {
     column.name = name;
     column.components = width;
     column.values.resize(values.size() * sizeof(double));
-    std::memcpy(column.values.data(), values.data(), column.values.size());
+    if (!values.empty()) std::memcpy(column.values.data(), values.data(), column.values.size());
     columns.push_back(std::move(column));
   }
 };

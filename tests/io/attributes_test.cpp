@@ -277,6 +277,17 @@ TEST(AttributesTest, WhatAReaderCannotKeepIsNamed) {
   }
 }
 
+// Columns of no records (a label statement before no face): empty, and written back as such
+// (the copy of no bytes once handed a null pointer on).
+TEST(AttributesTest, ColumnsOfNoRecordsReadAndWrite) {
+  const std::string bytes = "v 0 0 0\ng a\nusemtl m\n";
+  const MeshData mesh = ReadMeshFromMemory(bytes.data(), bytes.size(), Format::Obj, "a.obj");
+  EXPECT_EQ(Names(mesh.triangleAttributes), (std::vector<std::string>{"group", "material"}));
+  EXPECT_TRUE(mesh.triangleAttributes[0].values.empty());
+  const std::string written = WriteMeshToMemory(mesh, Format::Obj);
+  EXPECT_EQ(ReadMeshFromMemory(written.data(), written.size(), Format::Obj, "b").coordinates, mesh.coordinates);
+}
+
 TEST(AttributesTest, MalformedAttributesAreErrorsAndBadColumnsAreRefused) {
   struct Case {
     Format format;
