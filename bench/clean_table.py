@@ -9,7 +9,7 @@ and whether the second clean changed nothing (a fixed point). The table is Markd
 the closing notes of a change; the exit code is 1 when a row fails a check.
 
     bench/clean_table.py --vexcld build/release/tools/vexcld MESH_DIR [--steps LIST]
-        [--watertight] [--weld-tolerance D|Fd]
+        [--watertight [--refine-holes]] [--weld-tolerance D|Fd]
 
 With --watertight a row also fails when the mesh written is not watertight, not winding
 consistent or of no positive volume.
@@ -44,7 +44,7 @@ def row(vexcld, mesh, settings, work):
     twice = work / ("twice" + mesh.suffix)
     first, error = clean(vexcld, mesh, once, settings)
     if first is None:
-        return {"mesh": mesh.name, "error": error}
+        return {"mesh": mesh.name, "error": error.replace(str(mesh), mesh.name)}
     second, error = clean(vexcld, once, twice, settings)
     before, after = first["before"], first["after"]
     reported = sum(step["triangles_removed"] for step in first["steps"]
@@ -83,12 +83,14 @@ def main():
     parser.add_argument("--steps")
     parser.add_argument("--watertight", action="store_true")
     parser.add_argument("--weld-tolerance")
+    parser.add_argument("--refine-holes", action="store_true")
     parser.add_argument("folders", nargs="+", type=pathlib.Path)
     arguments = parser.parse_args()
     meshes = sorted(path for folder in arguments.folders for path in folder.iterdir()
                     if path.suffix.lower() in MESH_SUFFIXES)
     settings = ["--steps", arguments.steps] if arguments.steps else []
     settings += ["--watertight"] if arguments.watertight else []
+    settings += ["--refine-holes"] if arguments.refine_holes else []
     settings += ["--weld-tolerance", arguments.weld_tolerance] if arguments.weld_tolerance else []
     failures = 0
     print("| mesh | triangles | removed (reported) | added | worse | opened by the split "

@@ -18,17 +18,36 @@ given, and writes a Markdown table: operation, ours, each peer, ratio, target.
   --build-dir DIR   the Release tree (default build/bench-release)
   --no-build        use the tree as it is
   --reuse-peers     keep peer outputs already in OUT/peers (they take minutes at 5M)
-  --table FILE      also write the table to FILE (keeping its "## Notes" section)
+  --table FILE      also write the table to FILE (keeping its Python and "## Notes" sections)
+  --repairs-only    measure only the repair library's rows (orient, split, degenerate removal at
+                    the largest size) and replace their section in --table, keeping the rest
+  --weld-holes-only measure only the rows of the tolerance weld and hole filling (at the largest
+                    size) and replace their section in --table, keeping the rest
+
+The repair rows run on meshes of their own: the torus with shuffled windings, with closed
+tetrahedra touching it at single vertices, and with needles and caps. The peers' side of them is
+bench/peers/cgal_repairs.cpp (built here with the peer drivers' flags, against their
+common.hpp) and Open3D's OrientTriangles through build/open3d_check.
+
+The weld and hole rows run on a triangle soup of the torus whose corners are jittered
+(`vexcld-genmesh --soup --jitter`) and on the torus with holes cut into it (`--holes`). Their
+peers: bench/peers/open3d_weld.cpp (MergeCloseVertices), cgal_repairs --op holes
+(triangulate_hole over every border cycle) and MeshLab's Merge Close Vertices and Close Holes
+filters through meshlab_check.sh, when meshlabserver is installed.
 """
 import argparse
 import json
+import math
 import os
+import shutil
 import subprocess
 import sys
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 PEERS = ["Open3D", "CGAL", "MeshLab", "ADMesh"]
+# The heading of the section bench/python_check_bench.py writes into the table.
+PYTHON_SECTION = "\n## Python: mesh.check() on a numpy mesh\n"
 
 # Targets: fastest peer / ours at least this.
 OPERATION_TARGET = 3.0
@@ -92,6 +111,12 @@ def generate(gen, meshes, size):
         "obj": (f"torus{size}_defects.obj", ["--defects"]),
         "off": (f"torus{size}_defects.off", ["--defects"]),
     }
+    return generate_files(gen, meshes, size, files)
+
+
+def generate_files(gen, meshes, size, files):
+    """{kind: (path, generator report)} for {kind: (file name, generator options)}, each file
+    generated unless it and its report exist already."""
     out = {}
     for kind, (name, extra) in files.items():
         path = os.path.join(meshes, name)
@@ -118,10 +143,11 @@ def check_counts(check, expected):
 # Our figures
 
 
-def suite(bench, path, only=None):
-    """Milliseconds per operation of the per-file suite on one mesh."""
+def suite(bench, path, only=None, counters=None, prefix=()):
+    """Milliseconds per operation of the per-file suite on one mesh; with `counters` (a dict),
+    also each operation's user counters. `prefix` goes before the command (e.g. taskset)."""
     env = dict(os.environ, VEXCLD_BENCH_MESH=path)
-    cmd = [bench, "--benchmark_format=json", "--benchmark_min_time=0.2"]
+    cmd = [*prefix, bench, "--benchmark_format=json", "--benchmark_min_time=0.2"]
     if only:
         cmd.append(f"--benchmark_filter={only}")
     text, _ = run(cmd, env=env)
@@ -130,7 +156,10 @@ def suite(bench, path, only=None):
         if b.get("run_type", "iteration") != "iteration" or "error_occurred" in b:
             continue
         scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[b.get("time_unit", "ns")]
-        ms[b["name"].split("/")[0]] = b["real_time"] * scale  # "Name/iterations:3" -> "Name"
+        name = b["name"].split("/")[0]  # "Name/iterations:3" -> "Name"
+        ms[name] = b["real_time"] * scale
+        if counters is not None:
+            counters[name] = b
     return ms
 
 
@@ -233,6 +262,383 @@ def dig(obj, *keys):
 
 def total(*values):
     return None if any(v is None for v in values) else sum(values)
+
+
+# ---------------------------------------------------------------------------------------------
+# The repair library against its counterparts
+
+# Our limit of degenerate removal, in degrees; CGAL's thresholds are derived from it.
+DEGENERATE_ANGLE = 5.0
+# Each repair: our suite entry and its counter, the mesh it runs on (generator options by size),
+# the CGAL operation and its count, Open3D's operation and its count (or None).
+REPAIRS = [
+    ("orient: shuffled windings", "FixOrientation", "flipped", "shuffled", lambda n: ["--shuffle-windings"],
+     "orient", "orient_polygon_soup", "reversed", ("orient_triangles", "triangles_changed"),
+     "triangles flipped; half of the triangles turned at random (never the first)"),
+    ("split non-manifold vertices", "FixNonManifoldVertices", "added", "nmv",
+     lambda n: ["--nm-vertices", str(max(1, n // 1000))],
+     "split", "duplicate_non_manifold_vertices", "vertices_added", None,
+     "vertices added; a closed tetrahedron touching the torus at one vertex per 1000 triangles; "
+     "CGAL's Surface_mesh is built halfedge by halfedge (not timed), its soup conversion refuses such a soup"),
+    ("degenerate removal", "FixDegenerateTriangles", "removed", "thin",
+     lambda n: ["--needles", str(max(2, n // 1000)), "--caps", str(max(1, n // 1000))],
+     "degenerate", "remove_almost_degenerate_faces", "faces_removed", None,
+     f"triangles removed; ours at {DEGENERATE_ANGLE:g} degrees, CGAL at the matching needle ratio "
+     f"1/sin({DEGENERATE_ANGLE:g} deg) = {1 / math.sin(math.radians(DEGENERATE_ANGLE)):.2f} and cap angle "
+     f"{180 - 2 * DEGENERATE_ANGLE:g} degrees, no collapse length limit; a needle pair and a cap per 1000 "
+     "triangles (caps are flipped, not removed)"),
+]
+
+
+def pkg_flags(*args):
+    return subprocess.run(["pkg-config", *args], stdout=subprocess.PIPE, text=True, check=False).stdout.split()
+
+
+def build_peer_driver(name, peers_dir, build_dir):
+    """bench/peers/NAME.cpp with the flags the peers' Makefile gives cgal_check (cgal_*) or
+    open3d_check (open3d_*), against their common.hpp."""
+    out = os.path.join(build_dir, "peers", name)
+    source = os.path.join(ROOT, "bench", "peers", name + ".cpp")
+    if os.path.exists(out) and os.path.getmtime(out) >= os.path.getmtime(source):
+        return out
+    os.makedirs(os.path.dirname(out), exist_ok=True)
+    if name.startswith("cgal"):
+        flags, libs = ["-DCGAL_NDEBUG", "-frounding-math", *pkg_flags("--cflags", "eigen3")], ["-lmpfr", "-lgmp"]
+    else:
+        flags = ["-DFMT_SHARED", "-D_GLIBCXX_USE_CXX11_ABI=1", *pkg_flags("--cflags", "eigen3"),
+                 *pkg_flags("--cflags", "fmt")]
+        libs = ["-lOpen3D", *pkg_flags("--libs", "fmt")]
+    log(f"building {name} (up to a minute)")
+    run(["g++", "-std=c++17", "-O2", "-DNDEBUG", "-g0", *flags, "-I", peers_dir, "-o", out, source, *libs])
+    return out
+
+
+def build_cgal_repairs(peers_dir, build_dir):
+    return build_peer_driver("cgal_repairs", peers_dir, build_dir)
+
+
+def repair_results(tools, meshes, peers_out, peers_dir, build_dir, size, reuse):
+    """{label: {"ours": ms, "one_core": ms, "count": n, peer: (ms, count)}} for the repair rows."""
+    cgal = build_cgal_repairs(peers_dir, build_dir) if peers_dir else None
+    o3d = os.path.join(peers_dir, "build", "open3d_check") if peers_dir else None
+    one_core = ["taskset", "-c", "0"] if shutil.which("taskset") else None
+    results = {}
+    for label, op, counter, kind, options, cgal_op, cgal_key, cgal_count, o3d_op, _ in REPAIRS:
+        path = os.path.join(meshes, f"torus{size}_{kind}.ply")
+        if not os.path.exists(path):
+            log(f"generating {os.path.basename(path)}")
+            run([tools["gen"], "--triangles", str(size), *options(size), "-o", path])
+        log(f"ours: {op} on {os.path.basename(path)}")
+        counts = {}
+        r = {"ours": suite(tools["bench"], path, only=f"^{op}/", counters=counts).get(op)}
+        r["count"] = counts.get(op, {}).get(counter)
+        if one_core:
+            r["one_core"] = suite(tools["bench"], path, only=f"^{op}/", prefix=one_core).get(op)
+        if cgal:
+            target = os.path.join(peers_out, f"{peer_name(path)}.cgal_repairs.json")
+            if not (reuse and load_json(target)):
+                log(f"CGAL {cgal_op} on {os.path.basename(path)}")
+                text, _ = run([cgal, path, "--op", cgal_op, "--angle", str(DEGENERATE_ANGLE)])
+                with open(target, "w") as fh:
+                    fh.write(text)
+            data = load_json(target)
+            r["CGAL"] = (dig(data, "ops", cgal_key, "ms"), dig(data, "ops", cgal_key, cgal_count))
+        if o3d and o3d_op and os.access(o3d, os.X_OK):
+            target = os.path.join(peers_out, f"{peer_name(path)}.open3d_repairs.json")
+            if not (reuse and load_json(target)):
+                log(f"Open3D {o3d_op[0]} on {os.path.basename(path)} (half a minute at 5M)")
+                text, _ = run([o3d, path, "--only", o3d_op[0]])
+                with open(target, "w") as fh:
+                    fh.write(text)
+            data = load_json(target)
+            r["Open3D"] = (dig(data, "ops", o3d_op[0], "ms"), dig(data, "ops", o3d_op[0], o3d_op[1]))
+        results[label] = r
+    return results
+
+
+def load_json(path):
+    try:
+        with open(path) as fh:
+            return json.load(fh)
+    except (OSError, json.JSONDecodeError):
+        return {}
+
+
+def repair_section(size, results, missed, alone=False):
+    cores = os.cpu_count()
+    lines = [f"## Repairs at {size} base triangles", "",
+             f"The repair library (`VexCld::Repair`) through `VexCldIndexedMesh`, each repair on a fresh "
+             f"mesh of its own (not timed), mean of three runs; the peers once each, on the same file. "
+             f"Measured {time.strftime('%Y-%m-%d')} on the machine above ({cores} cores). Ours reads a "
+             "large `VexCldIndexedMesh` and sorts out its components and fans on up to 8 threads; "
+             "\"one core\" is the same run pinned to one core (`taskset -c 0`). CGAL and Open3D's "
+             "`OrientTriangles` run on one thread. The counts are what each changed."
+             + (" Only this section was measured in this run (`--repairs-only`); the sections above are "
+                "from the run named at the top." if alone else ""), "",
+             "| operation | ours | ours, one core | Open3D | CGAL | ratio | target | counts: ours / Open3D / CGAL | note |",
+             "|---|---|---|---|---|---|---|---|---|"]
+    for label, _, _, _, _, _, _, _, _, note in REPAIRS:
+        r = results.get(label, {})
+        theirs = {p: r[p][0] for p in ("Open3D", "CGAL") if p in r and r[p][0] is not None}
+        ratio = min(theirs.values()) / r["ours"] if theirs and r.get("ours") else None
+        mark = ""
+        if ratio is not None:
+            target = OPERATION_TARGET
+            mark = f"{target:g}: met" if ratio >= target else f"{target:g}: missed by {target / ratio:.2f}x"
+            if ratio < target:
+                missed.append((size, label, ratio, target))
+
+        def count(v):
+            return "-" if v is None else f"{v:.0f}"
+        counts = " / ".join(count(x) for x in (r.get("count"), r.get("Open3D", (None, None))[1],
+                                               r.get("CGAL", (None, None))[1]))
+        lines.append(f"| {label} | {fmt(r.get('ours'))} | {fmt(r.get('one_core'))} | "
+                     f"{fmt(theirs.get('Open3D'))} | {fmt(theirs.get('CGAL'))} | {fmt(ratio)} | {mark} | "
+                     f"{counts} | {note} |")
+    lines.append("")
+    return lines
+
+
+def splice_section(previous, section, head="\n## Repairs at "):
+    """The table text with its section that starts with `head` replaced by `section` (or put
+    before the scale, targets or notes section, whichever comes first)."""
+    text = "\n".join(section).rstrip("\n") + "\n\n"
+    if head in previous:
+        begin = previous.index(head) + 1
+        nxt = previous.find("\n## ", begin)
+        end = nxt + 1 if nxt >= 0 else len(previous)
+        return previous[:begin] + text + previous[end:]
+    for marker in ("\n## Scale", "\n## Targets", "\n## Notes"):
+        if marker in previous:
+            at = previous.index(marker) + 1
+            return previous[:at] + text + previous[at:]
+    return previous.rstrip("\n") + "\n\n" + text
+
+
+# ---------------------------------------------------------------------------------------------
+# The tolerance weld and hole filling against their counterparts
+
+# Each corner of the soup moves by up to this fraction of the diagonal; the weld joins within
+# the second (so copies, at most twice the first apart, join; torus vertices stay apart).
+WELD_JITTER = 1e-6
+WELD_TOLERANCE = 1e-5
+WELD_HOLES_HEAD = "\n## Tolerance weld and hole filling at "
+
+
+def holes_for(size):
+    return max(1, size // 1000)
+
+
+def weld_holes_meshes(gen, meshes, size):
+    """{"weld": (path, report), "holes": (path, report)}: the jittered soup and the holed torus."""
+    return generate_files(gen, meshes, size, {
+        "weld": (f"torus{size}_jittered.ply", ["--soup", "--jitter", f"{WELD_JITTER:g}"]),
+        "holes": (f"torus{size}_holes.ply", ["--holes", str(holes_for(size))])})
+
+
+def vexcld_clean_json(vexcld, path, work, steps, runs=2):
+    """`vexcld clean --json` of one file: (report, least wall ms of `runs`); the output removed."""
+    cleaned = os.path.join(work, "cleaned_" + os.path.basename(path))
+    cmd = [vexcld, "clean", path, "-o", cleaned, "--force", "--quiet", "--json", *steps]
+    walls, report = [], None
+    for _ in range(runs):
+        text, wall = run(cmd)
+        walls.append(wall)
+        report = json.loads(text)
+    if os.path.exists(cleaned):
+        os.remove(cleaned)
+    return report, min(walls)
+
+
+def meshlab_script(path, filter_xml, measures):
+    with open(path, "w") as fh:
+        fh.write("<!DOCTYPE FilterScript>\n<FilterScript>\n" + filter_xml
+                 + (' <filter name="Compute Topological Measures"/>\n' if measures else "") + "</FilterScript>\n")
+
+
+def meshlab_log_number(data, prefix, index=0):
+    """The index-th number of the first log line of a meshlab_check.sh output that starts with prefix."""
+    for line in (data or {}).get("log", []):
+        if line.startswith(prefix):
+            numbers = [int(w) for w in line.replace(":", " ").split() if w.isdigit()]
+            return numbers[index] if len(numbers) > index else None
+    return None
+
+
+def run_meshlab(peers_dir, path, target, filter_xml, reuse):
+    """MeshLab on one file: the timed run without measures, and a second run with Compute
+    Topological Measures after the filter for the counts. {} when MeshLab is not installed."""
+    script = os.path.join(peers_dir, "meshlab_check.sh") if peers_dir else None
+    if not script or not os.path.exists(script) or not shutil.which("meshlabserver"):
+        return {}
+    results = {}
+    for label, measures in (("timed", False), ("counts", True)):
+        out = target.replace(".json", f"_{label}.json")
+        if not (reuse and load_json(out)):
+            mlx = out.replace(".json", ".mlx")
+            meshlab_script(mlx, filter_xml, measures)
+            log(f"MeshLab ({label}) on {os.path.basename(path)}")
+            text, _ = run(["bash", script, path, "--script", mlx], ok=(0, 2))
+            with open(out, "w") as fh:
+                fh.write(text)
+        results[label] = load_json(out)
+    return results
+
+
+def weld_holes_results(tools, meshes, peers_out, peers_dir, build_dir, size, reuse):
+    files = weld_holes_meshes(tools["gen"], meshes, size)
+    one_core = ["taskset", "-c", "0"] if shutil.which("taskset") else None
+    work = os.path.dirname(meshes)
+    r = {"files": files}
+    # Ours: the library on the file's arrays, then the command end to end.
+    os.environ["VEXCLD_BENCH_WELD_TOLERANCE"] = f"{WELD_TOLERANCE:g}"
+    for kind, op, only in (("weld", "WeldPointsWithin", "^WeldPointsWithin/"),
+                           ("holes", "FixHoles", "^(FixHoles/|GetBoundaryLoops$)")):
+        path = files[kind][0]
+        log(f"ours: {op} on {os.path.basename(path)}")
+        counters = {}
+        ms = suite(tools["bench"], path, only=only, counters=counters)
+        r[kind] = {"ours": ms.get(op), "loops_ms": ms.get("GetBoundaryLoops"), "counters": counters.get(op, {})}
+        if one_core:
+            r[kind]["one_core"] = suite(tools["bench"], path, only=f"^{op}/", prefix=one_core).get(op)
+    log("ours: vexcld clean --steps weld --weld-tolerance")
+    r["weld"]["command"] = vexcld_clean_json(tools["vexcld"], files["weld"][0], work,
+                                             ["--steps", "weld", "--weld-tolerance", f"{WELD_TOLERANCE:g}d"])
+    log("ours: vexcld clean --steps fill-holes")
+    r["holes"]["command"] = vexcld_clean_json(tools["vexcld"], files["holes"][0], work, ["--steps", "fill-holes"])
+    if not peers_dir:
+        return r
+    # Open3D's MergeCloseVertices and CGAL's triangulate_hole.
+    for kind, driver, options, suffix in (
+            ("weld", "open3d_weld", ["--eps-diagonal", f"{WELD_TOLERANCE:g}"], "open3d_weld"),
+            ("holes", "cgal_repairs", ["--op", "holes"], "cgal_holes")):
+        path = files[kind][0]
+        target = os.path.join(peers_out, f"{peer_name(path)}.{suffix}.json")
+        if not (reuse and load_json(target)):
+            exe = build_peer_driver(driver, peers_dir, build_dir)
+            log(f"{driver} on {os.path.basename(path)} (a minute or more at 5M)")
+            text, _ = run([exe, path, *options])
+            with open(target, "w") as fh:
+                fh.write(text)
+        r[kind]["Open3D" if kind == "weld" else "CGAL"] = load_json(target)
+    # MeshLab: the threshold is absolute, from the bounds the command saw.
+    bounds = r["weld"]["command"][0]["before"]["bounds"]
+    diagonal = math.dist(bounds["min"], bounds["max"])
+    eps = WELD_TOLERANCE * diagonal
+    r["weld"]["MeshLab"] = run_meshlab(
+        peers_dir, files["weld"][0], os.path.join(peers_out, f"{peer_name(files['weld'][0])}.meshlab_weld.json"),
+        f' <filter name="Merge Close Vertices">\n  <Param type="RichAbsPerc" value="{eps!r}" min="0" '
+        f'max="{diagonal!r}" name="Threshold"/>\n </filter>\n', reuse)
+    r["holes"]["MeshLab"] = run_meshlab(
+        peers_dir, files["holes"][0], os.path.join(peers_out, f"{peer_name(files['holes'][0])}.meshlab_holes.json"),
+        ' <filter name="Close Holes">\n  <Param type="RichInt" value="1000000" name="MaxHoleSize"/>\n'
+        '  <Param type="RichBool" value="false" name="Selected"/>\n'
+        '  <Param type="RichBool" value="false" name="NewFaceSelected"/>\n'
+        '  <Param type="RichBool" value="true" name="SelfIntersection"/>\n </filter>\n', reuse)
+    return r
+
+
+def weld_holes_section(size, r, missed, alone=False):
+    cores = os.cpu_count()
+    weld, holes = r["weld"], r["holes"]
+    wgen, hgen = r["files"]["weld"][1], r["files"]["holes"][1]
+    meshlab = bool(weld.get("MeshLab") or holes.get("MeshLab"))
+    lines = [f"{WELD_HOLES_HEAD.lstrip()}{size} base triangles", "",
+             f"The weld: a soup of the {wgen.get('base_triangles')}-triangle torus ({wgen.get('vertices')} points, three "
+             f"per triangle), every point moved on its own by up to {WELD_JITTER:g} of the bounding-box diagonal "
+             f"(`vexcld-genmesh --soup --jitter {WELD_JITTER:g}`, a double-precision PLY), welded within "
+             f"{WELD_TOLERANCE:g} of the diagonal; the {wgen.get('welded_vertices')} vertices of the torus are the "
+             "answer. Hole filling: the torus with "
+             f"{hgen.get('injected', {}).get('holes')} holes cut into it (`--holes`: around each seed vertex, the "
+             f"triangles of the seed and its neighbours; {hgen.get('triangles')} triangles left, "
+             f"{hgen.get('expected', {}).get('free_edges')} free edges, loops of 12 edges), every loop filled. "
+             f"Measured {time.strftime('%Y-%m-%d')} on the machine above ({cores} cores). Library rows: ours "
+             "through the library (`WeldPointsWithin` on the file's point array, up to 8 threads, with the "
+             "corners renumbered and the points compacted; `FixHoles` on a `VexCldIndexedMesh` built before the "
+             'clock starts), mean of three runs; "one core" pinned with `taskset -c 0`. Open3D\'s '
+             "`MergeCloseVertices` (its neighbour search on all cores) and CGAL's `triangulate_hole` over the "
+             "cycles of `extract_boundary_cycles` (one thread, on a `Surface_mesh` built before the clock) once "
+             "each, only the call timed. MeshLab is a whole process: its library figure is the filter's estimate "
+             "(the run minus a run that only loads the file), its end-to-end figure the whole run (load and "
+             "filter, no save). Command rows: `vexcld clean` read, repair and write, least of two runs; Open3D: "
+             "load + merge; CGAL: load + mesh build + filling."
+             + ("" if meshlab else " MeshLab could not be run here (no `meshlabserver`).")
+             + (" Only this section was measured in this run (`--weld-holes-only`); the sections above are "
+                "from the runs they name." if alone else ""), "",
+             "| operation | ours | ours, one core | Open3D | CGAL | MeshLab | ratio | target | result: ours / Open3D / CGAL / MeshLab | note |",
+             "|---|---|---|---|---|---|---|---|---|---|"]
+
+    o3d = dig(weld, "Open3D", "ops", "merge_close_vertices") or {}
+    o3d_load = dig(weld, "Open3D", "load_ms")
+    ml_w = weld.get("MeshLab", {})
+    wc, _ = weld["command"]
+    ml_w_loaded = dig(ml_w, "counts", "vertices")
+    ml_w_merged = meshlab_log_number(ml_w.get("counts"), "Successfully merged")
+    ml_w_after = meshlab_log_number(ml_w.get("counts"), "V:")
+    cg = dig(holes, "CGAL", "ops", "triangulate_hole") or {}
+    cg_pre = total(dig(holes, "CGAL", "load_ms"), dig(holes, "CGAL", "ops", "polygon_soup_to_polygon_mesh", "ms"))
+    ml_h = holes.get("MeshLab", {})
+    hc, _ = holes["command"]
+    fill_step = next((s for s in hc.get("steps", []) if s.get("step") == "fill-holes"), {})
+    ml_closed = meshlab_log_number(ml_h.get("counts"), "Closed")
+    ml_added = meshlab_log_number(ml_h.get("counts"), "Closed", 1)
+    ml_open = meshlab_log_number(ml_h.get("counts"), "Mesh has")
+
+    def count(v):
+        return "-" if v is None else f"{v:.0f}" if isinstance(v, (int, float)) else str(v)
+
+    def closed(v):
+        return None if v is None else ("closed" if v else "open")
+
+    weld_step = next((s for s in wc.get("steps", []) if s.get("step") == "weld"), {})
+    wc_counters = weld.get("counters", {})
+    hc_counters = holes.get("counters", {})
+    hole_ours = (f"{count(hc_counters.get('filled'))} filled, +{count(hc_counters.get('added'))}, "
+                 + ("closed" if hc_counters.get("free_edges_after") == 0 else "open"))
+    hole_cmd = (f"{count(fill_step.get('found'))} found, +{count(fill_step.get('triangles_added'))}, "
+                + closed(dig(hc, "after", "watertight") is True) if fill_step else "-")
+    hole_cgal = (f"{count(cg.get('holes_filled'))} filled, +{count(cg.get('faces_added'))}, {closed(cg.get('closed'))}"
+                 if cg else "-")
+    hole_ml = (f"{count(ml_closed)} filled, +{count(ml_added)}, " + ("closed" if ml_open == 0 else "open")
+               if ml_closed is not None else "-")
+    ml_w_ms = dig(ml_w, "timed", "filters_ms_estimate")
+    ml_h_ms = dig(ml_h, "timed", "filters_ms_estimate")
+    rows = [
+        ("tolerance weld (library)", weld.get("ours"), weld.get("one_core"),
+         {"Open3D": o3d.get("ms"), "MeshLab": ml_w_ms},
+         [wc_counters.get("vertices"), o3d.get("vertices_after"), None,
+          ml_w_after if ml_w_after is not None else total(ml_w_loaded, -ml_w_merged if ml_w_merged else None)],
+         "vertices after; ours: the weld's map applied to the arrays"),
+        ("tolerance weld: `vexcld clean --steps weld --weld-tolerance 1e-5d`", wc and r["weld"]["command"][1], None,
+         {"Open3D": total(o3d_load, o3d.get("ms")), "MeshLab": dig(ml_w, "timed", "wall_ms_total")},
+         [dig(wc, "after", "vertices"), o3d.get("vertices_after"), None, ml_w_after],
+         f"vertices after; ours reads, welds and writes the PLY, and runs every check before and after "
+         f"(as `clean` always does); the weld step is {fmt(weld_step.get('time_ms'))} ms of it. The peers read "
+         "and weld"),
+        ("hole filling (library)", holes.get("ours"), holes.get("one_core"),
+         {"CGAL": cg.get("ms"), "MeshLab": ml_h_ms}, [hole_ours, None, hole_cgal, hole_ml],
+         f"holes filled, triangles added, closed after; ours: `FixHoles`, of which finding the loops "
+         f"(`GetBoundaryLoops`) {fmt(holes.get('loops_ms'))} ms; CGAL finds its cycles on the halfedges it has"),
+        ("hole filling: `vexcld clean --steps fill-holes`", r["holes"]["command"][1], None,
+         {"CGAL": total(cg_pre, cg.get("ms")), "MeshLab": dig(ml_h, "timed", "wall_ms_total")},
+         [hole_cmd, None, hole_cgal, hole_ml],
+         f"ours reads, fills and writes the PLY, and runs every check before and after; the fill-holes step is "
+         f"{fmt(fill_step.get('time_ms'))} ms of it. The peers read and fill (CGAL: load + mesh build + filling)"),
+    ]
+    for label, mine, one, theirs, results, note in rows:
+        known = [v for v in theirs.values() if v is not None]
+        ratio = min(known) / mine if known and mine else None
+        mark = ""
+        if ratio is not None:
+            mark = (f"{OPERATION_TARGET:g}: met" if ratio >= OPERATION_TARGET
+                    else f"{OPERATION_TARGET:g}: missed by {OPERATION_TARGET / ratio:.2f}x")
+            if ratio < OPERATION_TARGET:
+                missed.append((size, label, ratio, OPERATION_TARGET))
+        lines.append(f"| {label} | {fmt(mine)} | {fmt(one)} | {fmt(theirs.get('Open3D'))} | {fmt(theirs.get('CGAL'))} "
+                     f"| {fmt(theirs.get('MeshLab'))} | {fmt(ratio)} | {mark} | "
+                     + " / ".join(count(v) for v in results) + f" | {note} |")
+    lines.append("")
+    return lines
 
 
 # ---------------------------------------------------------------------------------------------
@@ -422,6 +828,8 @@ def main():
     ap.add_argument("--no-build", action="store_true")
     ap.add_argument("--reuse-peers", action="store_true")
     ap.add_argument("--table", default=None)
+    ap.add_argument("--repairs-only", action="store_true")
+    ap.add_argument("--weld-holes-only", action="store_true")
     args = ap.parse_args()
     sizes = sorted(int(x) for x in args.sizes.split(",") if x)
     if not sizes or min(sizes) < 1000:
@@ -439,6 +847,31 @@ def main():
     meshes = os.path.join(args.out, "meshes")
     peers_out = os.path.join(args.out, "peers")
     os.makedirs(meshes, exist_ok=True)
+    os.makedirs(peers_out, exist_ok=True)
+
+    if args.repairs_only or args.weld_holes_only:
+        missed = []
+        if args.repairs_only:
+            section, head = repair_section(sizes[-1], repair_results(tools, meshes, peers_out, args.peers_dir,
+                                                                      args.build_dir, sizes[-1], args.reuse_peers),
+                                           missed, alone=True), "\n## Repairs at "
+        else:
+            section, head = weld_holes_section(sizes[-1], weld_holes_results(
+                tools, meshes, peers_out, args.peers_dir, args.build_dir, sizes[-1], args.reuse_peers),
+                missed, alone=True), WELD_HOLES_HEAD
+        if missed:
+            section += ["Missed here (size, what, measured, target):", ""]
+            section += [f"- {size}: {what}: {value:.2f} against {target:g}" for size, what, value, target in missed]
+            section.append("")
+        if args.table:
+            previous = ""
+            if os.path.exists(args.table):
+                with open(args.table) as fh:
+                    previous = fh.read()
+            with open(args.table, "w") as fh:
+                fh.write(splice_section(previous, section, head))
+        print("\n".join(section))
+        return
 
     results, all_files = {}, {}
     for size in sizes:
@@ -468,6 +901,10 @@ def main():
     missed = []
     for size in sizes:
         lines += section(size, all_files[size], results[size], peers_out, missed)
+    lines += repair_section(sizes[-1], repair_results(tools, meshes, peers_out, args.peers_dir, args.build_dir,
+                                                      sizes[-1], args.reuse_peers), missed)
+    lines += weld_holes_section(sizes[-1], weld_holes_results(tools, meshes, peers_out, args.peers_dir,
+                                                              args.build_dir, sizes[-1], args.reuse_peers), missed)
     if len(sizes) > 1:
         lines += scale_section(sizes, results, missed)
     lines += ["## Targets", ""]
@@ -483,14 +920,17 @@ def main():
     with open(os.path.join(args.out, "results.json"), "w") as fh:
         json.dump({str(k): v for k, v in results.items()}, fh, indent=1)
     if args.table:
-        # A hand-written "## Notes" section of the previous table (why a target is missed,
-        # what would close it) is carried over.
+        # The Python package's section (python_check_bench.py writes it) and a hand-written
+        # "## Notes" section of the previous table (why a target is missed, what would close
+        # it) are carried over.
         notes = ""
         if os.path.exists(args.table):
             with open(args.table) as fh:
                 previous = fh.read()
-            if "\n## Notes\n" in previous:
-                notes = previous[previous.index("\n## Notes\n") + 1:]
+            kept = [previous.index(mark) for mark in (PYTHON_SECTION, "\n## Notes\n")
+                    if mark in previous]
+            if kept:
+                notes = previous[min(kept) + 1:]
         with open(args.table, "w") as fh:
             fh.write(table + ("\n" + notes if notes else ""))
     print(table)

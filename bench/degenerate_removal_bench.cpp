@@ -1,6 +1,7 @@
 // Time per triangle of the safe degenerate removal: on a closed torus of 2 million triangles
 // (no degenerate triangle: the search alone), and on a torus of 200 000 triangles with a
 // needle pair or a cap on every 20th quad, removed at 5 degrees.
+// Wall time: the repairs read a large VexCldIndexedMesh on several threads.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -46,5 +47,5 @@ void BM_FixDegenerateTrianglesInjected(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_FixDegenerateTrianglesClosed)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FixDegenerateTrianglesInjected)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FixDegenerateTrianglesClosed)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FixDegenerateTrianglesInjected)->Unit(benchmark::kMillisecond)->UseRealTime();

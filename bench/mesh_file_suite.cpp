@@ -5,46 +5,42 @@
 //
 // Queries run on one loaded mesh; every repair runs on a fresh mesh built before its clock
 // starts, after the query that feeds it (outside the clock as well unless the name says so).
+// The repair library's operations (FixOrientation, FixNonManifoldVertices, FixDegenerateTriangles
+// at 5 degrees) run on a fresh mesh each as well, and count what they changed. So does FixHoles,
+// which also reports the free edges left after it (counted outside the clock); GetBoundaryLoops,
+// its search for the loops, runs on the shared mesh.
+// WeldPointsWithin welds the file's points within VEXCLD_BENCH_WELD_TOLERANCE times their
+// bounding-box diagonal (default 1e-5) on up to 8 threads, and applies the result: the corners
+// renumbered and the points kept compacted, as a welded mesh's arrays.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "VexCldIndexedMesh.h"
 #include "VexCldMeshCleaner"
 #include "VexCldMeshIO.h"
+#include "VexCldCommon/tolerance_weld.h"
+#include "VexCldRepair/degenerate_removal.h"
+#include "VexCldRepair/hole_filling.h"
+#include "VexCldRepair/non_manifold_vertex_split.h"
+#include "VexCldRepair/orientation.h"
+#include "mesh_file_fixture.h"
 
 namespace {
 
-const char* MeshPath() {
-  const char* path = std::getenv("VEXCLD_BENCH_MESH");
-  return path != nullptr && *path != '\0' ? path : nullptr;
-}
-
-const vexcld::io::MeshData& File() {
-  static const vexcld::io::MeshData data = vexcld::io::ReadMesh(MeshPath());
-  return data;
-}
-
-std::unique_ptr<VexCldIndexedMesh> Build() {
-  const vexcld::io::MeshData& data = File();
-  return std::make_unique<VexCldIndexedMesh>(data.coordinates, data.corners);
-}
-
-VexCldIndexedMesh& Shared() {
-  static std::unique_ptr<VexCldIndexedMesh> mesh = Build();
-  return *mesh;
-}
-
-void PerTriangle(benchmark::State& state) {
-  const double triangles = static_cast<double>(File().corners.size() / 3);
-  state.counters["triangles"] = triangles;
-  state.counters["ns_per_triangle"] =
-      benchmark::Counter(triangles * 1e-9 * static_cast<double>(state.iterations()),
-                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-}
+using vexcld::bench::Build;
+using vexcld::bench::File;
+using vexcld::bench::MeshPath;
+using vexcld::bench::PerTriangle;
+using vexcld::bench::Shared;
 
 void Load(benchmark::State& state) {
   for (auto _ : state) {
@@ -95,6 +91,93 @@ void RunRepair(benchmark::State& state, bool timeQuery, Query query, Repair repa
   PerTriangle(state);
 }
 
+// A repair of the repair library on a fresh mesh each time; `changed` counts what it did.
+template <typename Repair>
+void RunLibraryRepair(benchmark::State& state, const char* changed, Repair repair) {
+  double count = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::unique_ptr<VexCldIndexedMesh> mesh = Build();
+    state.ResumeTiming();
+    count = static_cast<double>(repair(*mesh));
+    state.PauseTiming();
+    mesh.reset();
+    state.ResumeTiming();
+  }
+  state.counters[changed] = count;
+  PerTriangle(state);
+}
+
+double WeldTolerance() {
+  const char* text = std::getenv("VEXCLD_BENCH_WELD_TOLERANCE");
+  const double fraction = text != nullptr && *text != '\0' ? std::atof(text) : 1e-5;
+  const std::vector<double>& xyz = File().coordinates;
+  double low[3] = {0, 0, 0}, high[3] = {0, 0, 0};
+  for (size_t c = 0; c < xyz.size(); ++c) {
+    low[c % 3] = c < 3 ? xyz[c] : std::min(low[c % 3], xyz[c]);
+    high[c % 3] = c < 3 ? xyz[c] : std::max(high[c % 3], xyz[c]);
+  }
+  return fraction * std::sqrt((high[0] - low[0]) * (high[0] - low[0]) + (high[1] - low[1]) * (high[1] - low[1]) +
+                              (high[2] - low[2]) * (high[2] - low[2]));
+}
+
+void WeldWithin(benchmark::State& state) {
+  const vexcld::io::MeshData& data = File();
+  const double eps = WeldTolerance();
+  const unsigned threads = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
+  const std::size_t count = data.coordinates.size() / 3;
+  std::size_t kept = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::vector<int> corners = data.corners;
+    std::vector<double> points(data.coordinates.size());
+    state.ResumeTiming();
+    const std::unique_ptr<std::uint32_t[]> first =
+        vexcld::common::WeldPointsWithin(data.coordinates.data(), count, eps, threads);
+    // A representative precedes the points that join it: one pass numbers and copies them.
+    std::unique_ptr<std::uint32_t[]> number(new std::uint32_t[count]);
+    kept = 0;
+    for (std::size_t v = 0; v < count; ++v) {
+      if (first[v] != v) {
+        number[v] = number[first[v]];
+        continue;
+      }
+      number[v] = static_cast<std::uint32_t>(kept);
+      std::copy_n(data.coordinates.begin() + static_cast<long>(3 * v), 3, points.begin() + static_cast<long>(3 * kept));
+      ++kept;
+    }
+    points.resize(3 * kept);
+    for (int& c : corners) c = static_cast<int>(number[static_cast<size_t>(c)]);
+    benchmark::DoNotOptimize(corners.data());
+  }
+  state.counters["vertices"] = static_cast<double>(kept);
+  state.counters["eps"] = eps;
+  PerTriangle(state);
+}
+
+void FillHoles(benchmark::State& state) {
+  vexcld::repair::VexCldHoleFillingReport report;
+  int freeEdges = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::unique_ptr<VexCldIndexedMesh> mesh = Build();
+    state.ResumeTiming();
+    report = vexcld::repair::FixHoles(*mesh);
+    state.PauseTiming();
+    VexCldMeshCleaner cleaner(mesh.get());
+    int* list = nullptr;
+    freeEdges = cleaner.GetFreeEdges(list, 0);
+    delete[] list;
+    mesh.reset();
+    state.ResumeTiming();
+  }
+  state.counters["found"] = report.loopsFound;
+  state.counters["filled"] = report.loopsFilled;
+  state.counters["added"] = static_cast<double>(report.addedTriangles.size());
+  state.counters["free_edges_after"] = freeEdges;
+  PerTriangle(state);
+}
+
 void Register() {
   using C = VexCldMeshCleaner;
   benchmark::RegisterBenchmark("Load", Load);
@@ -138,6 +221,31 @@ void Register() {
          [](C& c, int n, int*& l) { c.FixCorruptedTriangles(n, l); });
   repair("FindAndCollapseSmallAngles", true, smallAngles,
          [](C& c, int n, int*& l) { c.CollapseSmallAngles(n, l); });
+
+  auto library = [](const char* name, const char* changed, auto r) {
+    benchmark::RegisterBenchmark(name, [=](benchmark::State& s) { RunLibraryRepair(s, changed, r); })
+        ->Iterations(3)
+        ->UseRealTime();  // they run on several threads: the rate is per second of wall time
+  };
+  library("FixOrientation", "flipped", [](VexCldIndexedMesh& m) {
+    return vexcld::repair::FixOrientation(m).flippedTriangles.size();
+  });
+  library("FixNonManifoldVertices", "added", [](VexCldIndexedMesh& m) {
+    return vexcld::repair::FixNonManifoldVertices(m).addedVertices.size();
+  });
+  library("FixDegenerateTriangles", "removed", [](VexCldIndexedMesh& m) {
+    return vexcld::repair::FixDegenerateTriangles(m, 5.0).removedTriangles.size();
+  });
+  benchmark::RegisterBenchmark("FixHoles", FillHoles)->Iterations(3)->UseRealTime();
+  // The loops alone, the part of FixHoles that reads the whole mesh.
+  benchmark::RegisterBenchmark("GetBoundaryLoops", [](benchmark::State& state) {
+    VexCldIndexedMesh& mesh = Shared();  // built before the clock starts
+    std::size_t loops = 0;
+    for (auto _ : state) loops = vexcld::repair::GetBoundaryLoops(mesh).loops.size();
+    state.counters["loops"] = static_cast<double>(loops);
+    PerTriangle(state);
+  });
+  benchmark::RegisterBenchmark("WeldPointsWithin", WeldWithin)->Iterations(3)->UseRealTime();
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // of 2 million triangles (nothing to repair: the detection walk alone), and on a torus of
 // 200 000 triangles with a flap standing on every 20th triangle's first edge (a non-manifold
 // edge each, whose resolution detaches the flap and leaves nothing for the split).
+// Wall time: the repairs read a large VexCldIndexedMesh on several threads.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -65,6 +66,6 @@ void BM_FixFlappedTorus(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_FixNonManifoldEdgesClosed)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FixNonManifoldVerticesClosed)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FixFlappedTorus)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FixNonManifoldEdgesClosed)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FixNonManifoldVerticesClosed)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FixFlappedTorus)->Unit(benchmark::kMillisecond)->UseRealTime();

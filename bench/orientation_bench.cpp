@@ -1,5 +1,6 @@
 // Time per triangle of the component analysis and of the orientation by flips on a closed
 // torus of 2 million triangles whose windings were shuffled (every third triangle turned).
+// Wall time: the repairs read a large VexCldIndexedMesh on several threads.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -36,7 +37,7 @@ void BM_ComponentAnalysis(benchmark::State& state) {
   }
   PerTriangle(state);
 }
-BENCHMARK(BM_ComponentAnalysis)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ComponentAnalysis)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Each run orients a fresh copy: the copy is made with the clock stopped.
 void BM_FixOrientation(benchmark::State& state) {
@@ -51,6 +52,6 @@ void BM_FixOrientation(benchmark::State& state) {
   }
   PerTriangle(state);
 }
-BENCHMARK(BM_FixOrientation)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_FixOrientation)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 }  // namespace

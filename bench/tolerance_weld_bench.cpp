@@ -73,7 +73,7 @@ void BM_WeldPoints(benchmark::State& state) {
 }
 
 void Sizes(benchmark::internal::Benchmark* b) {
-  b->ArgNames({"Mpoints", "threads"})->Unit(benchmark::kMillisecond);
+  b->ArgNames({"Mpoints", "threads"})->Unit(benchmark::kMillisecond)->UseRealTime();
   for (const int millions : {1, 5}) {
     for (const int threads : {1, 8}) b->Args({millions, threads});
   }

@@ -5,14 +5,26 @@
 //
 //   vexcld-genmesh --triangles N [--defects] [--dup N] [--repeated N] [--flipped N]
 //                  [--confused N] [--needles N] [--caps N] [--nm-vertices N] [--islands N]
-//                  [--layers L] [--soup] [--seed S] -o FILE.{ply,stl,obj,off}
+//                  [--holes N] [--shuffle-windings] [--layers L] [--soup] [--jitter F] [--seed S]
+//                  -o FILE.{ply,stl,obj,off}
 //
 // --defects sets the standard densities per N base triangles: N/1000 duplicated triangles
 // (every second one reversed), N/10000 triangles with a repeated vertex id, N/2000 flipped
 // triangles, N/2000 confused points, N/5000 needles and caps, N/20000 small tetrahedra
 // touching the surface at one vertex and N/20000 isolated tetrahedra.
+// --holes N cuts N holes: around each of N seed vertices, the triangles of the seed and its
+// neighbours go (a disk of 24 triangles on the torus, whose rim loop has 12 edges), and so do
+// the vertices that no triangle uses any more; no two holes share a vertex.
+// --shuffle-windings turns every base triangle but the first with probability 1/2, after the
+// other defects; when it is the only one, the linked pairs it leaves inconsistent are expected.
 // --soup gives every triangle three vertices of its own (as an STL file stores it).
+// --jitter F moves every vertex on its own by up to F times the bounding-box diagonal (each
+// coordinate by up to F diag / sqrt(3)), last; with --soup, the copies of a point no longer
+// coincide, and a weld within any distance between 2 F diag and the shortest edge joins them
+// back into the torus's vertices ("welded_vertices"). Only for a torus without defects, and
+// not for an STL file (its floats would round the copies together again). F is at most 1e-3.
 // --help prints the usage and exits with 0; a bad argument exits with 2.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -30,9 +42,11 @@ namespace {
 struct Options {
   int triangles = 100000;
   long dup = 0, repeated = 0, flipped = 0, confused = 0, needles = 0, caps = 0;
-  long nmVertices = 0, islands = 0;
+  long nmVertices = 0, islands = 0, holes = 0;
+  double jitter = 0.0;
   int layers = 1;
   bool soup = false;
+  bool shuffleWindings = false;
   unsigned seed = 1;
   std::string output;
 };
@@ -41,7 +55,8 @@ void PrintUsage(std::FILE* out) {
   std::fprintf(out,
                "usage: vexcld-genmesh --triangles N [--defects] [--dup N] [--repeated N] [--flipped N]\n"
                "       [--confused N] [--needles N] [--caps N] [--nm-vertices N] [--islands N]\n"
-               "       [--layers L] [--soup] [--seed S] -o FILE.{ply,stl,obj,off}\n");
+               "       [--holes N] [--shuffle-windings] [--layers L] [--soup] [--jitter F] [--seed S]\n"
+               "       -o FILE.{ply,stl,obj,off}\n");
 }
 
 [[noreturn]] void Usage(const char* message) {
@@ -76,9 +91,17 @@ Options Parse(int argc, char** argv) {
     else if (a == "--caps") o.caps = value();
     else if (a == "--nm-vertices") o.nmVertices = value();
     else if (a == "--islands") o.islands = value();
+    else if (a == "--holes") o.holes = value();
+    else if (a == "--jitter") {
+      if (i + 1 >= argc) Usage("missing value after --jitter");
+      char* end = nullptr;
+      o.jitter = std::strtod(argv[++i], &end);
+      if (*end != '\0' || !(o.jitter >= 0.0 && o.jitter <= 1e-3)) Usage("--jitter takes F within [0, 1e-3]");
+    }
     else if (a == "--layers") o.layers = static_cast<int>(value());
     else if (a == "--seed") o.seed = static_cast<unsigned>(value());
     else if (a == "--soup") o.soup = true;
+    else if (a == "--shuffle-windings") o.shuffleWindings = true;
     else if (a == "-o") {
       if (i + 1 >= argc) Usage("missing file after -o");
       o.output = argv[++i];
@@ -91,6 +114,14 @@ Options Parse(int argc, char** argv) {
     o.dup = n / 1000, o.repeated = n / 10000, o.flipped = n / 2000, o.confused = n / 2000;
     o.needles = n / 5000, o.caps = n / 5000, o.nmVertices = n / 20000, o.islands = n / 20000;
   }
+  if (o.jitter > 0.0) {
+    if (o.dup + o.repeated + o.flipped + o.confused + o.needles + o.caps + o.nmVertices + o.islands + o.holes > 0 ||
+        o.shuffleWindings || o.layers > 1) {
+      Usage("--jitter is for a torus without defects or layers");
+    }
+    if (vexcld::io::FormatFromPath(o.output) == vexcld::io::Format::Stl) Usage("--jitter needs a PLY, OBJ or OFF file");
+  }
+  if (o.holes > static_cast<long>(o.triangles) / 100) Usage("--holes: at most one per 100 triangles");
   return o;
 }
 
@@ -134,6 +165,33 @@ class Injector {
       const int t = PickFreeTriangle();
       std::swap(_m.corners[static_cast<size_t>(t) * 3 + 1], _m.corners[static_cast<size_t>(t) * 3 + 2]);
     }
+  }
+
+  // Turns each base triangle but the first with probability 1/2; returns the number turned and
+  // the base edges whose two triangles are now turned differently (valid while the base
+  // triangles are as generated: every edge has exactly two).
+  std::array<long, 2> ShuffleWindings() {
+    std::vector<char> turned(static_cast<size_t>(_base), 0);
+    std::bernoulli_distribution coin(0.5);
+    long count = 0;
+    for (int t = 1; t < _base; ++t) {
+      if (!coin(_random)) continue;
+      turned[static_cast<size_t>(t)] = 1;
+      ++count;
+      std::swap(_m.corners[static_cast<size_t>(t) * 3 + 1], _m.corners[static_cast<size_t>(t) * 3 + 2]);
+    }
+    long pairs = 0;
+    for (int t = 0; t < _base; ++t) {
+      const auto v = Corners(t);
+      for (size_t k = 0; k < 3; ++k) {
+        const int a = v[k], b = v[(k + 1) % 3];
+        for (int i = _fanStart[static_cast<size_t>(a)]; i < _fanStart[static_cast<size_t>(a) + 1]; ++i) {
+          const int u = _fan[static_cast<size_t>(i)];
+          if (u > t && Holds(u, b) && turned[static_cast<size_t>(u)] != turned[static_cast<size_t>(t)]) ++pairs;
+        }
+      }
+    }
+    return {count, pairs};
   }
 
   // A second vertex at the point of v takes over half of v's fan: the surface is cut
@@ -200,6 +258,70 @@ class Injector {
       const int a = Corners(PickFreeTriangle())[0];
       Tetrahedron(a, Point(a), 0.05);
     }
+  }
+
+  // Marks the disk of a free seed vertex and its neighbours for removal (RemoveHoles drops it);
+  // returns the free edges the holes leave: the edges of one marked triangle only.
+  long Holes(long n) {
+    _removed.assign(_m.corners.size() / 3, 0);
+    std::uniform_int_distribution<int> pick(0, _base - 1);
+    long freeEdges = 0;
+    for (long i = 0; i < n; ++i) {
+      std::vector<int> disk;
+      for (;;) {
+        const int seed = Corners(pick(_random))[0];
+        disk = {seed};
+        for (int f = _fanStart[static_cast<size_t>(seed)]; f < _fanStart[static_cast<size_t>(seed) + 1]; ++f) {
+          for (int w : Corners(_fan[static_cast<size_t>(f)])) {
+            if (std::find(disk.begin(), disk.end(), w) == disk.end()) disk.push_back(w);
+          }
+        }
+        if (Claim(disk)) break;
+      }
+      std::vector<int> cut;
+      for (int v : disk) {
+        for (int f = _fanStart[static_cast<size_t>(v)]; f < _fanStart[static_cast<size_t>(v) + 1]; ++f) {
+          const int t = _fan[static_cast<size_t>(f)];
+          if (_removed[static_cast<size_t>(t)] == 0) cut.push_back(t);
+          _removed[static_cast<size_t>(t)] = 1;
+        }
+      }
+      // An edge of the disk is free when no other cut triangle runs it.
+      for (int t : cut) {
+        const auto v = Corners(t);
+        for (size_t k = 0; k < 3; ++k) {
+          int uses = 0;
+          for (int u : cut) uses += Holds(u, v[k]) && Holds(u, v[(k + 1) % 3]) ? 1 : 0;
+          freeEdges += uses == 1 ? 1 : 0;
+        }
+      }
+    }
+    return freeEdges;
+  }
+
+  // Drops the triangles Holes marked, then the vertices no triangle uses any more.
+  void RemoveHoles() {
+    if (_removed.empty()) return;
+    std::vector<int> kept;
+    kept.reserve(_m.corners.size());
+    for (size_t t = 0; t < _m.corners.size() / 3; ++t) {
+      if (t < _removed.size() && _removed[t] != 0) continue;
+      kept.insert(kept.end(), _m.corners.begin() + static_cast<long>(3 * t),
+                  _m.corners.begin() + static_cast<long>(3 * t + 3));
+    }
+    std::vector<int> remap(static_cast<size_t>(_m.VertexCount()), -1);
+    for (int c : kept) remap[static_cast<size_t>(c)] = 0;
+    std::vector<double> points;
+    points.reserve(_m.coordinates.size());
+    for (size_t v = 0; v < remap.size(); ++v) {
+      if (remap[v] < 0) continue;
+      remap[v] = static_cast<int>(points.size() / 3);
+      points.insert(points.end(), _m.coordinates.begin() + static_cast<long>(3 * v),
+                    _m.coordinates.begin() + static_cast<long>(3 * v + 3));
+    }
+    for (int& c : kept) c = remap[static_cast<size_t>(c)];
+    _m.corners = std::move(kept);
+    _m.coordinates = std::move(points);
   }
 
   // Tiny closed tetrahedra apart from everything: extra connected zones.
@@ -274,8 +396,8 @@ class Injector {
     return a;
   }
   // Claims the vertices and their one-rings when none of them is claimed yet.
-  template <size_t N>
-  bool Claim(const std::array<int, N>& vertices) {
+  template <typename Vertices>
+  bool Claim(const Vertices& vertices) {
     // A vertex added by an earlier defect is claimed and has no fan list of its own.
     for (int v : vertices) {
       if (_claimed[static_cast<size_t>(v)] != 0) return false;
@@ -317,8 +439,25 @@ class Injector {
   std::vector<char> _claimed;
   std::vector<int> _fanStart;
   std::vector<int> _fan;
+  std::vector<char> _removed;  // per triangle, marked by Holes
   int _base = 0;
 };
+
+// Moves every vertex on its own by up to `fraction` of the bounding-box diagonal.
+void Jitter(vexcld::testing::GeneratedMesh& mesh, double fraction, unsigned seed) {
+  std::array<double, 3> low{}, high{};
+  for (size_t x = 0; x < 3; ++x) low[x] = high[x] = mesh.coordinates[x];
+  for (size_t c = 0; c < mesh.coordinates.size(); ++c) {
+    low[c % 3] = std::min(low[c % 3], mesh.coordinates[c]);
+    high[c % 3] = std::max(high[c % 3], mesh.coordinates[c]);
+  }
+  const double diagonal = std::sqrt((high[0] - low[0]) * (high[0] - low[0]) + (high[1] - low[1]) * (high[1] - low[1]) +
+                                    (high[2] - low[2]) * (high[2] - low[2]));
+  const double reach = fraction * diagonal / std::sqrt(3.0);
+  std::mt19937_64 random(seed);
+  std::uniform_real_distribution<double> move(-reach, reach);
+  for (double& c : mesh.coordinates) c += move(random);
+}
 
 }  // namespace
 
@@ -327,6 +466,8 @@ int main(int argc, char** argv) {
   vexcld::testing::GeneratedMesh mesh = vexcld::testing::MakeTorus(o.triangles);
   const int baseTriangles = mesh.TriangleCount();
   const int baseVertices = mesh.VertexCount();
+  std::array<long, 2> shuffled{0, 0};  // triangles turned, pairs left inconsistent
+  long holeFreeEdges = 0;
   {
     Injector injector(mesh, o.seed);
     // Shape defects first, while the base triangles are still as generated.
@@ -338,11 +479,15 @@ int main(int argc, char** argv) {
     injector.Islands(o.islands);
     injector.Duplicates(o.dup);
     injector.Repeated(o.repeated);
+    holeFreeEdges = injector.Holes(o.holes);
+    if (o.shuffleWindings) shuffled = injector.ShuffleWindings();
+    injector.RemoveHoles();
   }
   const long pointCount = mesh.VertexCount();
   const long layerTriangles = mesh.TriangleCount();
   if (o.layers > 1) mesh = vexcld::testing::MakeLayers(mesh, o.layers);
   if (o.soup) mesh = vexcld::testing::MakeSoup(mesh);
+  if (o.jitter > 0.0) Jitter(mesh, o.jitter, o.seed);
 
   vexcld::io::MeshData data;
   data.coordinates = std::move(mesh.coordinates);
@@ -359,10 +504,12 @@ int main(int argc, char** argv) {
       "{\"file\": \"%s\", \"base_triangles\": %d, \"base_vertices\": %d, \"vertices\": %zu, "
       "\"triangles\": %ld, \"layers\": %d, \"soup\": %s, \"injected\": {\"dup\": %ld, \"repeated\": %ld, "
       "\"flipped\": %ld, \"confused\": %ld, \"needles\": %ld, \"caps\": %ld, \"nm_vertices\": %ld, "
-      "\"islands\": %ld}, \"expected\": {",
+      "\"islands\": %ld, \"turned_windings\": %ld, \"holes\": %ld, \"hole_free_edges\": %ld}, ",
       o.output.c_str(), baseTriangles, baseVertices, data.coordinates.size() / 3, triangles, o.layers,
       o.soup ? "true" : "false", o.dup, o.repeated, o.flipped, o.confused, needles, o.caps, o.nmVertices,
-      o.islands);
+      o.islands, shuffled[0], o.holes, holeFreeEdges);
+  if (o.jitter > 0.0) std::printf("\"jitter\": %g, \"welded_vertices\": %ld, ", o.jitter, pointCount);
+  std::printf("\"expected\": {");
   // What `vexcld check` finds in the file. An STL stores three vertices per triangle, and
   // the command merges the points at equal coordinates on load (the STL writer's rounding
   // to float joins no distinct points of the torus): the file reads as the indexed mesh
@@ -375,8 +522,12 @@ int main(int argc, char** argv) {
   const long vertices = welded ? pointCount - o.confused : static_cast<long>(data.coordinates.size() / 3);
   std::printf("\"vertices\": %ld, \"triangles\": %ld", vertices, triangles);
   const bool defects = o.dup + o.repeated + o.flipped + o.confused + o.needles + o.caps +
-                           o.nmVertices + o.islands > 0;
-  if (o.soup && !welded) {
+                           o.nmVertices + o.islands + o.holes > 0;
+  if (o.jitter > 0.0) {
+    // No two points coincide any more: nothing to merge, and a soup is all free edges.
+    std::printf(", \"confused_points\": 0, \"free_edges\": %ld, \"connected_zones\": %ld",
+                o.soup ? 3 * triangles : 0, o.soup ? triangles : 1);
+  } else if (o.soup && !welded) {
     // Only coincident corners remain: all but one at each distinct point.
     std::printf(", \"confused_points\": %ld", 3 * triangles - (pointCount - o.confused));
   } else if (o.layers == 1) {
@@ -384,8 +535,14 @@ int main(int argc, char** argv) {
         ", \"duplicated_triangles\": %ld, \"corrupted_triangles\": %ld, \"confused_points\": %ld, "
         "\"free_edges\": %ld, \"non_manifold_edges\": %ld, \"non_manifold_vertices\": %ld, "
         "\"connected_zones\": %ld",
-        o.dup + o.repeated, o.repeated, confused, 4 * confused, 3 * o.dup + o.repeated,
+        o.dup + o.repeated, o.repeated, confused, 4 * confused + holeFreeEdges, 3 * o.dup + o.repeated,
         o.nmVertices + 3 * o.dup + 2 * o.repeated, 1 + o.islands + o.nmVertices + 2 * o.dup + o.repeated);
+    if (o.shuffleWindings && !defects) std::printf(", \"non_orientable_pairs\": %ld", shuffled[1]);
+    // Each hole is one rim loop; other defects' free edges would add loops of their own.
+    const long others = o.dup + o.repeated + o.flipped + o.confused + o.needles + o.caps + o.nmVertices + o.islands;
+    if (o.holes > 0 && others == 0) {
+      std::printf(", \"boundary_loops\": %ld", o.holes);
+    }
   } else if (!defects) {
     std::printf(", \"duplicated_triangles\": %ld, \"multi_layer_layers\": %d, \"multi_layer_triangles\": %ld",
                 (o.layers - 1) * layerTriangles, o.layers, layerTriangles);

@@ -1,21 +1,34 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs, when they are missing. As root it runs
 # apt-get itself; otherwise it prints the exact line to run and fails.
-# Usage: scripts/install-deps.sh [--command | --fuzz] [--log FILE]
-#   --command   only what the libraries and the vexcld command need (no tests, no benchmarks)
+# Usage: scripts/install-deps.sh [--command | --fuzz | --no-viewer] [--log FILE]
+#   --command   only what the libraries and the vexcld command need (no tests, no benchmarks,
+#               no Python package)
 #   --fuzz      also the compiler and runtime of the fuzz targets
+#   --no-viewer without the page tests' browser and the client that fetches the page's
+#               renderer when the build is configured (vexcld view then cannot make a page)
 #   --log FILE  append apt-get's output to FILE instead of stderr
 set -euo pipefail
 
 build=(cmake ninja-build g++)
 command=(libcli11-dev nlohmann-json3-dev)
 checks=(libgtest-dev libgmock-dev libbenchmark-dev python3)
-packages=("${build[@]}" "${command[@]}" "${checks[@]}")
+# The Python package and its tests, for Debian's interpreter (/usr/bin/python3).
+python=(python3-dev pybind11-dev python3-numpy python3-pytest python3-dask python3-distributed)
+# The page tests of vexcld view, and the client that fetches the page's renderer.
+viewer=(chromium npm)
+packages=("${build[@]}" "${command[@]}" "${checks[@]}" "${python[@]}" "${viewer[@]}")
 log=/dev/stderr
 while [ $# -gt 0 ]; do
   case "$1" in
     --command) packages=("${build[@]}" "${command[@]}") ;;
     --fuzz) packages+=(clang libclang-rt-dev) ;;
+    --no-viewer)
+      kept=()
+      for p in "${packages[@]}"; do
+        [[ " ${viewer[*]} " == *" $p "* ]] || kept+=("$p")
+      done
+      packages=("${kept[@]}") ;;
     --log)
       [ $# -ge 2 ] || { echo "install-deps.sh: --log needs a file" >&2; exit 2; }
       log="$2"

@@ -5,9 +5,11 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <CLI/CLI.hpp>
 
+#include "VexCldRepair/repair_library.h"
 #include "commands.h"
 
 namespace {
@@ -85,8 +87,14 @@ int main(int argc, char** argv) {
   check.settings.jobs = DefaultJobs();
   CLI::App* checkCommand =
       app.add_subcommand("check", "Runs every diagnostic and prints what it found.");
-  checkCommand->add_option("MESH", check.input, "Mesh file (.stl, .obj, .ply, .off)")->required();
-  checkCommand->add_flag("--json", check.json, "Print one JSON object instead of the table");
+  std::vector<std::string> checkPaths;
+  checkCommand->add_option("MESH", checkPaths,
+                           "Mesh files (.stl, .obj, .ply, .off) or directories, searched at "
+                           "every level for them; several files are checked in parallel")
+      ->required();
+  checkCommand->add_flag("--json", check.json,
+                         "Print one JSON object instead of the table; of many files, one per "
+                         "line (the table of the files goes to stderr)");
   checkCommand->add_option("--angle", check.settings.angleDeg,
                            "Small-angle limit in degrees (default 1)")
       ->type_name("DEG")
@@ -105,7 +113,8 @@ int main(int argc, char** argv) {
                          "not defects); --fail-on-defects=KEY,KEY: only those classes (JSON "
                          "keys)");
   checkCommand->add_option("--jobs,-j", check.settings.jobs,
-                           "Threads running the diagnostics (default: the number of cores)")
+                           "Threads running the diagnostics, or checking files side by side "
+                           "(default: the number of cores)")
       ->type_name("N")
       ->check(CLI::Range(1u, 1024u));
   checkCommand->add_flag("--quiet,-q", check.quiet, "No progress line on stderr");
@@ -178,9 +187,44 @@ int main(int argc, char** argv) {
                           "Also mark triangles with an edge at least LENGTH long")
       ->type_name("LENGTH")
       ->check(PositiveLength());
+  markCommand->add_option("--class", mark.markClass,
+                          "Colour only the triangles of that class (its JSON key, e.g. "
+                          "free_edges), whatever other classes hold them")
+      ->type_name("KEY");
+  markCommand->add_option("--ids", mark.idsOutput,
+                          "Also write the ids of every class as JSON: 1-based as in the "
+                          "library, with the 0-based indices beside them")
+      ->type_name("FILE.json");
   markCommand->add_flag("--json", mark.json, "Print the legend as JSON");
   markCommand->add_flag("--force,-f", mark.force, "Replace OUT if it exists");
   markCommand->add_flag("--quiet,-q", mark.quiet, "No progress line on stderr");
+
+  VexCldToolViewOptions view;
+  view.jobs = DefaultJobs();
+  CLI::App* viewCommand = app.add_subcommand(
+      "view",
+      "Writes one HTML page that shows the mesh and where the defects of every class of "
+      "check lie, and opens offline in a browser.");
+  viewCommand->add_option("MESH", view.input, "Mesh file")->required();
+  viewCommand->add_option("-o,--output", view.output, "The page to write")
+      ->required()
+      ->type_name("PAGE.html");
+  viewCommand->add_option("--after", view.after,
+                          "A second mesh (the first after a clean), shown beside it")
+      ->type_name("MESH");
+  viewCommand->add_option("--angle", view.angleDeg, "Small-angle limit in degrees (default 1)")
+      ->type_name("DEG")
+      ->check(AngleDegrees());
+  viewCommand->add_option("--long-edge", view.longEdge,
+                          "Also show triangles with an edge at least LENGTH long")
+      ->type_name("LENGTH")
+      ->check(PositiveLength());
+  viewCommand->add_flag("--force,-f", view.force, "Replace PAGE.html if it exists");
+  viewCommand->add_option("--jobs,-j", view.jobs,
+                          "Threads running the diagnostics (default: the number of cores)")
+      ->type_name("N")
+      ->check(CLI::Range(1u, 1024u));
+  viewCommand->add_flag("--quiet,-q", view.quiet, "No progress line on stderr");
 
   try {
     app.parse(argc, argv);
@@ -193,9 +237,22 @@ int main(int argc, char** argv) {
   check.failOnClasses = failOn.value_or("");
 
   try {
-    if (checkCommand->parsed()) return RunCheck(check);
-    if (cleanCommand->parsed()) return RunClean(clean);
+    // --jobs bounds the threads inside the repair library's operations too.
+    if (checkCommand->parsed()) {
+      vexcld::repair::SetRepairThreads(check.settings.jobs);
+      if (IsManyFilesCheck(checkPaths)) return RunCheckMany(check, checkPaths);
+      check.input = checkPaths.front();
+      return RunCheck(check);
+    }
+    if (cleanCommand->parsed()) {
+      vexcld::repair::SetRepairThreads(clean.jobs);
+      return RunClean(clean);
+    }
     if (markCommand->parsed()) return RunMark(mark);
+    if (viewCommand->parsed()) {
+      vexcld::repair::SetRepairThreads(view.jobs);
+      return RunView(view);
+    }
     return kExitUsage;
   } catch (...) {
     std::string message;

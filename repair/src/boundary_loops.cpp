@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -44,11 +45,49 @@ std::vector<std::uint64_t> FreeEdgeKeys(VexCldMeshCleaner::T_Mesh& mesh) {
   return keys;
 }
 
+void SortRim(std::vector<HalfEdge>& rim) {
+  std::sort(rim.begin(), rim.end(), [](const HalfEdge& x, const HalfEdge& y) {
+    return std::array<int, 3>{x.from, x.to, x.triangle} < std::array<int, 3>{y.from, y.to, y.triangle};
+  });
+}
+
+// The same half-edges found from the triangles around each free edge's first end, for the
+// project's host, whose corners are always within its vertex range: the cost follows the free
+// edges, not the mesh.
+std::vector<HalfEdge> RimHalfEdgesAround(VexCldMeshCleaner::T_Mesh& mesh, std::vector<std::uint64_t> free) {
+  free.erase(std::unique(free.begin(), free.end()), free.end());
+  std::vector<HalfEdge> rim;
+  for (const std::uint64_t key : free) {
+    const int a = static_cast<int>(key >> 32);
+    const int b = static_cast<int>(key & 0xffffffffu);
+    int* list = nullptr;
+    const int n = mesh.GetVertexTriangles(a, list);
+    const std::unique_ptr<int[]> owner(list);
+    for (int i = 0; list != nullptr && i < n; ++i) {
+      const int t = list[i];
+      if (mesh.IsValidTriangle(t) == 0) continue;
+      int v[3] = {0, 0, 0};
+      int nb[3] = {0, 0, 0};
+      unsigned char orientation = 0;
+      mesh.GetTriangle(t, v, nb, orientation);
+      if (orientation != 0) std::swap(v[1], v[2]);
+      for (int k = 0; k < 3; ++k) {
+        const int from = v[k];
+        const int to = v[(k + 1) % 3];
+        if (from != to && ((from == a && to == b) || (from == b && to == a))) rim.push_back({from, to, t});
+      }
+    }
+  }
+  SortRim(rim);
+  return rim;
+}
+
 // Every use of a free edge, run as its triangle winds, sorted by (from, to, triangle).
 std::vector<HalfEdge> RimHalfEdges(VexCldMeshCleaner::T_Mesh& mesh) {
   const int vertexCount = mesh.GetVertexCount();
   const int triangleCount = mesh.GetTriangleCount();
   const std::vector<std::uint64_t> free = FreeEdgeKeys(mesh);
+  if (dynamic_cast<VexCldIndexedMesh*>(&mesh) != nullptr) return RimHalfEdgesAround(mesh, free);
   std::vector<HalfEdge> rim;
   for (int t = 1; t <= triangleCount; ++t) {
     if (mesh.IsValidTriangle(t) == 0) continue;
@@ -70,9 +109,7 @@ std::vector<HalfEdge> RimHalfEdges(VexCldMeshCleaner::T_Mesh& mesh) {
       if (a != b && std::binary_search(free.begin(), free.end(), EdgeKey(a, b))) rim.push_back({a, b, t});
     }
   }
-  std::sort(rim.begin(), rim.end(), [](const HalfEdge& x, const HalfEdge& y) {
-    return std::array<int, 3>{x.from, x.to, x.triangle} < std::array<int, 3>{y.from, y.to, y.triangle};
-  });
+  SortRim(rim);
   return rim;
 }
 

@@ -60,9 +60,9 @@ class BoundaryLoops {
 }  // namespace
 
 VexCldMeshAnalysis GetComponentAnalysis(VexCldMeshCleaner::T_Mesh& mesh) {
-  const detail::ComponentWalk w = detail::WalkComponents(mesh);
+  const detail::ComponentWalk w = detail::WalkComponents(mesh, true);
   VexCldMeshAnalysis result;
-  result.componentOf = w.componentOf;
+  result.componentOf.assign(w.componentOf.begin(), w.componentOf.end());
   result.edgeCount = static_cast<int>(w.edgeTriangles.size());
   for (const int n : w.edgeTriangles) {
     if (n == 1) ++result.freeEdges;

@@ -5,6 +5,8 @@
 #include <string>
 
 #include "VexCldCommon/vector_math.h"
+#include "mesh_snapshot.h"
+#include "work_threads.h"
 
 namespace vexcld::repair::detail {
 
@@ -17,42 +19,43 @@ using vexcld::common::Length;
 
 std::size_t Index(int t) { return static_cast<std::size_t>(t - 1); }
 
-void ReadTriangles(VexCldMeshCleaner::T_Mesh& mesh, ComponentWalk& w) {
-  const int triangles = mesh.GetTriangleCount();
-  const int vertices = mesh.GetVertexCount();
-  w.triangleCount = triangles > 0 ? triangles : 0;
-  w.vertexCount = vertices > 0 ? vertices : 0;
-  const auto n = static_cast<std::size_t>(w.triangleCount);
-  w.corners.assign(n, {0, 0, 0});
-  w.valid.assign(n, 0);
-  w.reversed.assign(n, 0);
-  std::vector<std::array<int, 3>> given(n, {0, 0, 0});
-  for (int t = 1; t <= w.triangleCount; ++t) {
+// A valid triangle with a corner outside the vertex range, the first of its slice.
+struct BadCorner {
+  int triangle = 0;
+  int corner = 0;
+};
+
+// Reads triangles [begin, end) (0-based); stops at the first one with a corner out of range.
+BadCorner ReadSlice(VexCldMeshCleaner::T_Mesh& mesh, ComponentWalk& w, LargeVector<std::array<int, 3>>& given,
+                    std::size_t begin, std::size_t end) {
+  for (std::size_t i = begin; i < end; ++i) {
+    const int t = static_cast<int>(i) + 1;
+    w.corners[i] = {0, 0, 0};
+    given[i] = {0, 0, 0};
+    w.reversed[i] = 0;
+    w.valid[i] = 0;
     if (mesh.IsValidTriangle(t) == 0) continue;
-    int v[3] = {0, 0, 0};
-    int nb[3] = {0, 0, 0};
     unsigned char orientation = 0;
-    mesh.GetTriangle(t, v, nb, orientation);
-    for (int k = 0; k < 3; ++k) {
-      if (v[k] < 1 || v[k] > w.vertexCount) {
-        throw std::invalid_argument("triangle " + std::to_string(t) + " has corner " +
-                                    std::to_string(v[k]) + " outside 1.." +
-                                    std::to_string(w.vertexCount));
-      }
+    mesh.GetTriangle(t, w.corners[i].data(), given[i].data(), orientation);
+    for (const int v : w.corners[i]) {
+      if (v < 1 || v > w.vertexCount) return {t, v};
     }
-    w.valid[Index(t)] = 1;
-    w.reversed[Index(t)] = orientation != 0 ? 1 : 0;
-    w.corners[Index(t)] = {v[0], v[1], v[2]};
-    given[Index(t)] = {nb[0], nb[1], nb[2]};
+    w.valid[i] = 1;
+    w.reversed[i] = orientation != 0 ? 1 : 0;
   }
-  // A link counts only when it is returned across the same undirected edge.
-  w.links.assign(n, {0, 0, 0});
-  w.inconsistent.assign(n, {0, 0, 0});
-  for (int t = 1; t <= w.triangleCount; ++t) {
-    if (w.valid[Index(t)] == 0) continue;
-    const auto& c = w.corners[Index(t)];
+  return {};
+}
+
+// The links of triangles [begin, end) (0-based) from the neighbours the mesh gave.
+void LinkSlice(ComponentWalk& w, const LargeVector<std::array<int, 3>>& given, std::size_t begin, std::size_t end) {
+  for (std::size_t i = begin; i < end; ++i) {
+    w.links[i] = {0, 0, 0};
+    w.inconsistent[i] = {0, 0, 0};
+    if (w.valid[i] == 0) continue;
+    const int t = static_cast<int>(i) + 1;
+    const auto& c = w.corners[i];
     for (int k = 0; k < 3; ++k) {
-      const int u = given[Index(t)][static_cast<std::size_t>(k)];
+      const int u = given[i][static_cast<std::size_t>(k)];
       if (u < 1 || u > w.triangleCount || u == t || w.valid[Index(u)] == 0) continue;
       const int a = c[static_cast<std::size_t>(k)];
       const int b = c[static_cast<std::size_t>((k + 1) % 3)];
@@ -64,20 +67,49 @@ void ReadTriangles(VexCldMeshCleaner::T_Mesh& mesh, ComponentWalk& w) {
         const int y = d[static_cast<std::size_t>((j + 1) % 3)];
         const bool same = x == a && y == b;
         if (!same && !(x == b && y == a)) continue;
-        w.links[Index(t)][static_cast<std::size_t>(k)] = u;
-        const bool sameBytes = w.reversed[Index(t)] == w.reversed[Index(u)];
-        w.inconsistent[Index(t)][static_cast<std::size_t>(k)] = sameBytes == same ? 1 : 0;
+        w.links[i][static_cast<std::size_t>(k)] = u;
+        const bool sameBytes = w.reversed[i] == w.reversed[Index(u)];
+        w.inconsistent[i][static_cast<std::size_t>(k)] = sameBytes == same ? 1 : 0;
         break;
       }
     }
   }
 }
 
+void ReadTriangles(VexCldMeshCleaner::T_Mesh& mesh, ComponentWalk& w) {
+  const MeshCounts counts = GetMeshCounts(mesh);
+  w.triangleCount = counts.triangles;
+  w.vertexCount = counts.vertices;
+  const auto n = static_cast<std::size_t>(w.triangleCount);
+  // Every entry is written by its slice: the pages are first touched there.
+  w.corners.resize(n);
+  w.valid.resize(n);
+  w.reversed.resize(n);
+  LargeVector<std::array<int, 3>> given(n);
+  const std::size_t threads = ReadThreads(mesh, w.triangleCount);
+  std::vector<BadCorner> bad(threads);
+  RunSlices(
+      threads, n,
+      [&](std::size_t slice, std::size_t begin, std::size_t end) { bad[slice] = ReadSlice(mesh, w, given, begin, end); },
+      [&] { bad.assign(threads, BadCorner{}); });
+  for (const BadCorner& b : bad) {  // slices in order: the first is the lowest id
+    if (b.triangle == 0) continue;
+    throw std::invalid_argument("triangle " + std::to_string(b.triangle) + " has corner " +
+                                std::to_string(b.corner) + " outside 1.." + std::to_string(w.vertexCount));
+  }
+  // A link counts only when it is returned across the same undirected edge.
+  w.links.resize(n);
+  w.inconsistent.resize(n);
+  RunSlices(WorkThreads(w.triangleCount), n, [&](std::size_t, std::size_t begin, std::size_t end) {
+    LinkSlice(w, given, begin, end);
+  });
+}
+
 // The undirected edges, bucketed by their smaller vertex: linear in the slots.
 void BuildEdges(ComponentWalk& w) {
   const auto n = static_cast<std::size_t>(w.triangleCount);
   const auto vn = static_cast<std::size_t>(w.vertexCount);
-  std::vector<int> bucketStart(vn + 2, 0);
+  LargeVector<int> bucketStart(vn + 2, 0);
   for (std::size_t i = 0; i < n; ++i) {
     if (w.valid[i] == 0) continue;
     for (int k = 0; k < 3; ++k) {
@@ -87,8 +119,8 @@ void BuildEdges(ComponentWalk& w) {
     }
   }
   for (std::size_t v = 1; v < bucketStart.size(); ++v) bucketStart[v] += bucketStart[v - 1];
-  std::vector<int> slots(static_cast<std::size_t>(bucketStart.back()));
-  std::vector<int> fill(bucketStart.begin(), bucketStart.end() - 1);
+  LargeVector<int> slots(static_cast<std::size_t>(bucketStart.back()));
+  LargeVector<int> fill(bucketStart.begin(), bucketStart.end() - 1);
   for (std::size_t i = 0; i < n; ++i) {
     if (w.valid[i] == 0) continue;
     for (int k = 0; k < 3; ++k) {
@@ -101,9 +133,11 @@ void BuildEdges(ComponentWalk& w) {
   }
   w.edges.assign(n, {-1, -1, -1});
   w.edgeTriangles.clear();
-  std::vector<int> seenBy(vn + 1, 0);     // the smaller vertex whose bucket last met v
-  std::vector<int> edgeOfEnd(vn + 1, -1);  // the edge to v within that bucket
-  std::vector<int> lastTriangle;
+  w.edgeTriangles.reserve(slots.size());
+  LargeVector<int> seenBy(vn + 1, 0);     // the smaller vertex whose bucket last met v
+  LargeVector<int> edgeOfEnd(vn + 1, -1);  // the edge to v within that bucket
+  LargeVector<int> lastTriangle;
+  lastTriangle.reserve(slots.size());
   for (std::size_t m = 1; m <= vn; ++m) {
     for (int s = bucketStart[m]; s < bucketStart[m + 1]; ++s) {
       const int slot = slots[static_cast<std::size_t>(s)];
@@ -129,21 +163,31 @@ void BuildEdges(ComponentWalk& w) {
 }
 
 void ReadGeometry(VexCldMeshCleaner::T_Mesh& mesh, ComponentWalk& w) {
-  w.points.assign(static_cast<std::size_t>(w.vertexCount), {0.0, 0.0, 0.0});
-  for (int v = 1; v <= w.vertexCount; ++v) mesh.GetVertexCoordinates(v, w.points[Index(v)].data());
-  w.area.assign(static_cast<std::size_t>(w.triangleCount), 0.0);
-  for (int t = 1; t <= w.triangleCount; ++t) {
-    if (w.valid[Index(t)] == 0) continue;
-    const auto& c = w.corners[Index(t)];
-    const double* a = w.points[Index(c[0])].data();
-    double ab[3];
-    double ac[3];
-    double n[3];
-    Difference(w.points[Index(c[1])].data(), a, ab);
-    Difference(w.points[Index(c[2])].data(), a, ac);
-    Cross(ab, ac, n);
-    w.area[Index(t)] = 0.5 * Length(n);
-  }
+  w.points.resize(static_cast<std::size_t>(w.vertexCount));
+  RunSlices(ReadThreads(mesh, w.vertexCount), w.points.size(),
+                      [&](std::size_t, std::size_t begin, std::size_t end) {
+                        for (std::size_t i = begin; i < end; ++i) {
+                          w.points[i] = {0.0, 0.0, 0.0};
+                          mesh.GetVertexCoordinates(static_cast<int>(i) + 1, w.points[i].data());
+                        }
+                      });
+  w.area.resize(static_cast<std::size_t>(w.triangleCount));
+  RunSlices(WorkThreads(w.triangleCount), w.area.size(),
+                      [&](std::size_t, std::size_t begin, std::size_t end) {
+                        for (std::size_t i = begin; i < end; ++i) {
+                          w.area[i] = 0.0;
+                          if (w.valid[i] == 0) continue;
+                          const auto& c = w.corners[i];
+                          const double* a = w.points[Index(c[0])].data();
+                          double ab[3];
+                          double ac[3];
+                          double n[3];
+                          Difference(w.points[Index(c[1])].data(), a, ab);
+                          Difference(w.points[Index(c[2])].data(), a, ac);
+                          Cross(ab, ac, n);
+                          w.area[i] = 0.5 * Length(n);
+                        }
+                      });
 }
 
 // Walks breadth first from seed, over triangles whose label is `from`, relabelling them
@@ -225,7 +269,8 @@ void WalkFromLargest(ComponentWalk& w) {
     for (int k = 0; k < 3; ++k) {
       const auto slot = static_cast<std::size_t>(k);
       const int u = w.links[Index(t)][slot];
-      if (u == 0 && w.edges[Index(t)][slot] >= 0) w.closed[cc] = 0;
+      const auto& c = w.corners[Index(t)];
+      if (u == 0 && c[slot] != c[(slot + 1) % 3]) w.closed[cc] = 0;  // an edge slot not linked
       if (orientable[cc] != 0 || u <= t) continue;
       if ((w.flip[Index(t)] ^ w.flip[Index(u)]) != w.inconsistent[Index(t)][slot]) {
         w.contradictions[cc].push_back({t, k});
@@ -244,10 +289,10 @@ void WalkFromLargest(ComponentWalk& w) {
 
 }  // namespace
 
-ComponentWalk WalkComponents(VexCldMeshCleaner::T_Mesh& mesh) {
+ComponentWalk WalkComponents(VexCldMeshCleaner::T_Mesh& mesh, bool withEdges) {
   ComponentWalk w;
   ReadTriangles(mesh, w);
-  BuildEdges(w);
+  if (withEdges) BuildEdges(w);
   ReadGeometry(mesh, w);
   WalkFromLargest(w);
   return w;

@@ -10,38 +10,40 @@
 
 #include <VexCldMeshCleaner>
 
+#include "large_buffer.h"
+
 namespace vexcld::repair::detail {
 
 // Triangle t (1-based) is entry t - 1 of every per-triangle array.
 struct ComponentWalk {
   int triangleCount = 0;  // GetTriangleCount(), negative taken as 0
   int vertexCount = 0;    // GetVertexCount(), negative taken as 0
-  std::vector<std::array<int, 3>> corners;     // as stored; zeros for a removed triangle
-  std::vector<unsigned char> valid;            // IsValidTriangle
-  std::vector<unsigned char> reversed;         // orientation byte non-zero
+  LargeVector<std::array<int, 3>> corners;     // as stored; zeros for a removed triangle
+  LargeVector<unsigned char> valid;            // IsValidTriangle
+  LargeVector<unsigned char> reversed;         // orientation byte non-zero
   // links[t][k]: the triangle across edge k when that triangle is valid, lists t back on
   // the same undirected edge and is not t itself; 0 otherwise.
-  std::vector<std::array<int, 3>> links;
+  LargeVector<std::array<int, 3>> links;
   // inconsistent[t][k]: the linked pair runs the shared edge in the same direction (by the
   // cleaner's rule: corners in order, reversed when the orientation byte is set).
-  std::vector<std::array<unsigned char, 3>> inconsistent;
+  LargeVector<std::array<unsigned char, 3>> inconsistent;
   // edges[t][k]: the undirected edge of slot k, -1 when its two corners are one vertex.
-  std::vector<std::array<int, 3>> edges;
-  std::vector<int> edgeTriangles;  // per edge: the number of distinct triangles using it
-  std::vector<std::array<double, 3>> points;  // vertex v at points[v - 1]
-  std::vector<double> area;                   // per triangle
+  LargeVector<std::array<int, 3>> edges;
+  LargeVector<int> edgeTriangles;  // per edge: the number of distinct triangles using it
+  LargeVector<std::array<double, 3>> points;  // vertex v at points[v - 1]
+  LargeVector<double> area;                   // per triangle
 
   // Per component c, numbered in increasing order of their lowest id: its triangles are
   // order[start[c] .. start[c + 1]) in increasing id order, its largest triangle (largest
   // area, lowest id on a tie) largest[c].
-  std::vector<int> componentOf;  // per triangle, -1 for a removed one
-  std::vector<int> order;
+  LargeVector<int> componentOf;  // per triangle, -1 for a removed one
+  LargeVector<int> order;
   std::vector<int> start;
   std::vector<int> largest;
   // Per triangle: 1 when the walk from the component's largest triangle flips it so that it
   // agrees with the triangle it was reached from (for an orientable component: with every
   // neighbour, the largest triangle kept as given).
-  std::vector<unsigned char> flip;
+  LargeVector<unsigned char> flip;
   // Per component: the links (triangle, slot) that the flips leave inconsistent, each
   // linked pair's edge once (from the lower triangle id); none means orientable.
   std::vector<std::vector<std::array<int, 2>>> contradictions;
@@ -51,10 +53,12 @@ struct ComponentWalk {
   int ComponentCount() const { return static_cast<int>(start.size()) - 1; }
 };
 
-// Reads the mesh and walks it. Throws std::invalid_argument naming the first valid
-// triangle with a corner outside 1..GetVertexCount(); nothing is changed either way.
-// Linear in the triangle and vertex counts.
-ComponentWalk WalkComponents(VexCldMeshCleaner::T_Mesh& mesh);
+// Reads the mesh and walks it; the edge table (edges, edgeTriangles) only when withEdges is
+// set. Throws std::invalid_argument naming the first valid triangle with a corner outside
+// 1..GetVertexCount(); nothing is changed either way. Linear in the triangle and vertex
+// counts. A large VexCldIndexedMesh, whose reads may run at once, is read on several threads;
+// nothing of the result depends on their number.
+ComponentWalk WalkComponents(VexCldMeshCleaner::T_Mesh& mesh, bool withEdges);
 
 // The signed volume that triangle t adds, as stored (orientation byte included), taken
 // from the reference point origin: det(a - o, b - o, c - o) / 6.

@@ -13,7 +13,9 @@
 #include <string>
 #include <utility>
 
+#include "large_buffer.h"
 #include "vertex_fans.h"
+#include "work_threads.h"
 
 namespace vexcld::repair {
 
@@ -167,30 +169,83 @@ bool DegenerateRemover::KeepsBounds(int kept, int removed) {
   return true;
 }
 
-std::vector<int> DegenerateRemover::Prepare() {
-  const int vertexCount = _mesh.GetVertexCount();
-  const int triangleCount = _mesh.GetTriangleCount();
+// What one slice of the triangles gives: its candidates in increasing ids, the first triangle
+// with a corner out of range, and per axis the least and greatest coordinate that is a number.
+struct PrepareSlice {
   std::vector<int> candidates;
-  bool first = true;
-  for (int t = 1; t <= triangleCount; ++t) {
-    if (!_mesh.IsValidTriangle(t)) continue;
-    const Corners c = Read(t);
-    for (const int v : c) {
-      if (v < 1 || v > vertexCount) {
-        throw std::invalid_argument("triangle " + std::to_string(t) + " has corner " + std::to_string(v) +
-                                    " outside 1.." + std::to_string(vertexCount));
+  int firstCorner = 0;  // corner 0 of its lowest valid triangle
+  int badTriangle = 0;
+  int badCorner = 0;
+  Point low{};
+  Point high{};
+  std::array<bool, 3> any{};
+};
+
+std::vector<int> DegenerateRemover::Prepare() {
+  const int vertexCount = std::max(_mesh.GetVertexCount(), 0);
+  const int triangleCount = std::max(_mesh.GetTriangleCount(), 0);
+  // Every vertex's point read once (on several threads for the project's host).
+  detail::LargeVector<Point> points(static_cast<std::size_t>(vertexCount));
+  detail::RunSlices(detail::ReadThreads(_mesh, vertexCount), points.size(),
+                    [&](std::size_t, std::size_t begin, std::size_t end) {
+                      for (std::size_t i = begin; i < end; ++i) {
+                        points[i] = {0.0, 0.0, 0.0};
+                        _mesh.GetVertexCoordinates(static_cast<int>(i) + 1, points[i].data());
+                      }
+                    });
+  const std::size_t threads = detail::ReadThreads(_mesh, triangleCount);
+  std::vector<PrepareSlice> slices(threads);
+  auto body = [&](std::size_t slice, std::size_t begin, std::size_t end) {
+    PrepareSlice& out = slices[slice];
+    for (std::size_t i = begin; i < end; ++i) {
+      const int t = static_cast<int>(i) + 1;
+      if (!_mesh.IsValidTriangle(t)) continue;
+      const Corners c = Read(t);
+      for (const int v : c) {
+        if (v < 1 || v > vertexCount) {
+          out.badTriangle = t;
+          out.badCorner = v;
+          return;
+        }
       }
-    }
-    const std::array<Point, 3> p = PointsOf(c);
-    for (const Point& q : p) {
-      if (first) _low = _high = q;
-      first = false;
-      for (std::size_t a = 0; a < 3; ++a) {
-        _low[a] = std::min(_low[a], q[a]);
-        _high[a] = std::max(_high[a], q[a]);
+      if (out.firstCorner == 0) out.firstCorner = c[0];
+      const std::array<Point, 3> p = {points[static_cast<std::size_t>(c[0] - 1)],
+                                      points[static_cast<std::size_t>(c[1] - 1)],
+                                      points[static_cast<std::size_t>(c[2] - 1)]};
+      for (const Point& q : p) {
+        for (std::size_t a = 0; a < 3; ++a) {
+          if (std::isnan(q[a])) continue;
+          if (!out.any[a]) {
+            out.low[a] = out.high[a] = q[a];
+            out.any[a] = true;
+          }
+          out.low[a] = std::min(out.low[a], q[a]);
+          out.high[a] = std::max(out.high[a], q[a]);
+        }
       }
+      if (IsDegenerate(p)) out.candidates.push_back(t);
     }
-    if (IsDegenerate(p)) candidates.push_back(t);
+  };
+  detail::RunSlices(threads, static_cast<std::size_t>(triangleCount), body,
+                    [&] { slices.assign(threads, PrepareSlice{}); });
+  for (const PrepareSlice& slice : slices) {  // in order: the first bad one is the lowest id
+    if (slice.badTriangle == 0) continue;
+    throw std::invalid_argument("triangle " + std::to_string(slice.badTriangle) + " has corner " +
+                                std::to_string(slice.badCorner) + " outside 1.." + std::to_string(vertexCount));
+  }
+  // The bounds as a fold over the corners in order would give them: it starts at the first
+  // corner, stays not-a-number on an axis where that one is, and passes over the others that are.
+  std::vector<int> candidates;
+  const auto first = std::find_if(slices.begin(), slices.end(), [](const PrepareSlice& p) { return p.firstCorner != 0; });
+  if (first == slices.end()) return candidates;
+  _low = _high = points[static_cast<std::size_t>(first->firstCorner - 1)];
+  for (const PrepareSlice& slice : slices) {
+    candidates.insert(candidates.end(), slice.candidates.begin(), slice.candidates.end());
+    for (std::size_t a = 0; a < 3; ++a) {
+      if (!slice.any[a] || std::isnan(_low[a])) continue;
+      _low[a] = std::min(_low[a], slice.low[a]);
+      _high[a] = std::max(_high[a], slice.high[a]);
+    }
   }
   return candidates;
 }

@@ -104,7 +104,7 @@ int ChooseOrientations(detail::ComponentWalk& w) {
 }  // namespace
 
 VexCldOrientReport FixOrientation(VexCldMeshCleaner::T_Mesh& mesh) {
-  detail::ComponentWalk w = detail::WalkComponents(mesh);
+  detail::ComponentWalk w = detail::WalkComponents(mesh, false);
   VexCldOrientReport report;
   report.cavities = ChooseOrientations(w);
   std::vector<unsigned char> changed(static_cast<std::size_t>(w.ComponentCount()), 0);

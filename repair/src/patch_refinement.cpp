@@ -189,6 +189,17 @@ class PatchRefiner {
   std::unordered_map<int, double> _scale;  // per patch vertex
 };
 
+// Whether two vertices of the hole's rim lie at one point (the copies of a split vertex):
+// such a patch joins them with a triangle without area, which refining would turn into
+// triangles that let a later weld join the copies.
+bool RimPassesAPointTwice(VexCldIndexedMesh& mesh, const VexCldFilledHole& hole) {
+  std::vector<Point3> points;
+  points.reserve(hole.vertices.size());
+  for (const int v : hole.vertices) points.push_back(detail::GetPoint(mesh, v));
+  std::sort(points.begin(), points.end());
+  return std::adjacent_find(points.begin(), points.end()) != points.end();
+}
+
 }  // namespace
 
 VexCldPatchRefinementReport RefineHolePatches(VexCldIndexedMesh& mesh, const VexCldHoleFillingReport& filled,
@@ -199,7 +210,9 @@ VexCldPatchRefinementReport RefineHolePatches(VexCldIndexedMesh& mesh, const Vex
   }
   VexCldPatchRefinementReport report;
   PatchRefiner refiner(mesh, densityFactor, report);
-  for (const VexCldFilledHole& hole : filled.filled) refiner.Refine(hole);
+  for (const VexCldFilledHole& hole : filled.filled) {
+    if (!RimPassesAPointTwice(mesh, hole)) refiner.Refine(hole);
+  }
   std::sort(report.addedTriangles.begin(), report.addedTriangles.end());
   return report;
 }

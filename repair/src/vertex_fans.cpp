@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <memory>
 
+#include "mesh_snapshot.h"
+
 namespace vexcld::repair::detail {
 
 using T_Mesh = VexCldMeshCleaner::T_Mesh;
@@ -45,7 +47,8 @@ int StarIndex(const std::vector<int>& star, int t) {
 
 // Whether other names t across one of its edges at v: a link that only one side states (a
 // host that breaks the symmetry of its links) joins no fans.
-bool LinksBack(const VexCldRepairTriangle& other, int v, int t) {
+template <typename Triangle>
+bool LinksBack(const Triangle& other, int v, int t) {
   for (int k = 0; k < 3; ++k) {
     if (other.neighbours[k] == t && (other.vertices[k] == v || other.vertices[(k + 1) % 3] == v)) return true;
   }
@@ -53,6 +56,37 @@ bool LinksBack(const VexCldRepairTriangle& other, int v, int t) {
 }
 
 }  // namespace
+
+bool HasAtMostOneFan(const MeshSnapshot& s, int v) {
+  constexpr int kMostTriangles = 32;
+  const int size = s.starSize[static_cast<std::size_t>(v)];
+  if (size == 0) return true;
+  if (size > kMostTriangles) return false;
+  // Breadth first from one of its triangles over the links both sides state across edges at v,
+  // as the walker goes: one fan exactly when every triangle of the star is reached.
+  int reached[kMostTriangles];
+  int count = 1;
+  reached[0] = s.someTriangle[static_cast<std::size_t>(v)];
+  for (int head = 0; head < count; ++head) {
+    const SnapshotTriangle& t = s.triangles[static_cast<std::size_t>(reached[head] - 1)];
+    int atV = 0;
+    for (int k = 0; k < 3; ++k) atV += t.vertices[k] == v ? 1 : 0;
+    if (atV != 1) return false;  // names v twice: the walker decides
+    for (int k = 0; k < 3; ++k) {
+      if (t.vertices[k] != v && t.vertices[(k + 1) % 3] != v) continue;
+      const int u = t.neighbours[k];
+      if (u < 1 || u > s.triangleCount || s.valid[static_cast<std::size_t>(u - 1)] == 0 || !s.NamesVertex(u, v)) {
+        continue;
+      }
+      bool seen = false;
+      for (int i = 0; i < count && !seen; ++i) seen = reached[i] == u;
+      if (seen || !LinksBack(s.triangles[static_cast<std::size_t>(u - 1)], v, reached[head])) continue;
+      if (count == kMostTriangles) return false;
+      reached[count++] = u;
+    }
+  }
+  return count == size;
+}
 
 void VexCldRepairFanWalker::ReadStar(T_Mesh& mesh, int v) {
   ReadVertexStar(mesh, v, _star);

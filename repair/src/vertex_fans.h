@@ -20,6 +20,14 @@ struct VexCldRepairTriangle {
 
 VexCldRepairTriangle GetTriangleCorners(VexCldMeshCleaner::T_Mesh& mesh, int t);
 
+struct MeshSnapshot;
+
+// Whether the valid triangles that name v in the snapshot form at most one fan, each naming v
+// once, for a mesh whose vertex lists hold exactly those triangles: then the fan walker finds
+// one fan or none there. False also when the answer would take longer to find than the
+// walker takes (a star of more than 32 triangles). Reads the snapshot only.
+bool HasAtMostOneFan(const MeshSnapshot& snapshot, int v);
+
 // The valid triangles that use v, increasing and each once, whatever order the mesh lists
 // them in. Empty for an id outside 1..GetVertexCount().
 std::vector<int> GetVertexStar(VexCldMeshCleaner::T_Mesh& mesh, int v);

@@ -8,7 +8,7 @@
 
 namespace vexcld::repair::detail {
 
-double WindingNumber(const ComponentWalk& walk, int component, const std::vector<unsigned char>& flip,
+double WindingNumber(const ComponentWalk& walk, int component, const LargeVector<unsigned char>& flip,
                      const std::array<double, 3>& p) {
   using vexcld::common::Cross;
   using vexcld::common::Difference;

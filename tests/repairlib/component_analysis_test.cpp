@@ -3,8 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <tuple>
+#include <utility>
 
 #include "VexCldRepair/component_analysis.h"
+#include "VexCldRepair/orientation.h"
+#include "fault_injection_mesh.h"
+#include "generated_meshes.h"
 #include "hand_mesh.h"
 #include "oriented_meshes.h"
 
@@ -145,4 +150,41 @@ TEST(ComponentAnalysisTest, EmptyMeshAndRemovedTrianglesMakeNoComponent) {
   removed.Tri(1).valid = false;
   EXPECT_TRUE(GetComponentAnalysis(removed).components.empty());
   EXPECT_EQ(GetComponentAnalysis(removed).vertexCount, 0);
+}
+
+// The project's host is read on several threads when it is large, any other host on one: both
+// reads of one large mesh (shuffled windings, flaps on non-manifold edges) give the same
+// analysis and the same flips.
+TEST(ComponentAnalysisTest, ReadOnSeveralThreadsAsOnOne) {
+  vexcld::testing::GeneratedMesh torus = vexcld::testing::MakeTorus(200000);
+  for (std::size_t t = 0; t < torus.corners.size() / 3; t += 3) {
+    std::swap(torus.corners[3 * t + 1], torus.corners[3 * t + 2]);
+  }
+  vexcld::testing::InjectFlaps(torus, 40);
+  VexCldIndexedMesh direct(torus.coordinates, torus.corners);
+  VexCldIndexedMesh inner(torus.coordinates, torus.corners);
+  FaultInjectionMesh wrapped(inner);  // not the project's host: read on the calling thread
+
+  const auto a = GetComponentAnalysis(direct);
+  const auto b = GetComponentAnalysis(wrapped);
+  ASSERT_GT(a.components.size(), 1u);
+  EXPECT_EQ(a.componentOf, b.componentOf);
+  ASSERT_EQ(a.components.size(), b.components.size());
+  for (std::size_t c = 0; c < a.components.size(); ++c) {
+    const auto& x = a.components[c];
+    const auto& y = b.components[c];
+    EXPECT_EQ(std::tie(x.lowestTriangle, x.largestTriangle, x.triangleCount, x.vertexCount, x.edgeCount,
+                       x.freeEdges, x.nonManifoldEdges, x.boundaryLoops, x.closed, x.orientable,
+                       x.windingConsistent, x.area, x.signedVolume),
+              std::tie(y.lowestTriangle, y.largestTriangle, y.triangleCount, y.vertexCount, y.edgeCount,
+                       y.freeEdges, y.nonManifoldEdges, y.boundaryLoops, y.closed, y.orientable,
+                       y.windingConsistent, y.area, y.signedVolume))
+        << "component " << c;
+  }
+  EXPECT_EQ(std::tie(a.edgeCount, a.freeEdges, a.nonManifoldEdges, a.area, a.signedVolume),
+            std::tie(b.edgeCount, b.freeEdges, b.nonManifoldEdges, b.area, b.signedVolume));
+
+  const auto flippedDirect = vexcld::repair::FixOrientation(direct).flippedTriangles;
+  EXPECT_EQ(flippedDirect, vexcld::repair::FixOrientation(wrapped).flippedTriangles);
+  EXPECT_GT(flippedDirect.size(), 60000u);
 }

@@ -262,6 +262,37 @@ INSTANTIATE_TEST_SUITE_P(Limits, DegenerateRemovalTorusTest,
                          ::testing::Values(TorusCase{1.0, false}, TorusCase{5.0, true}, TorusCase{20.0, false},
                                            TorusCase{40.0, true}));
 
+// The project's host is read on several threads when it is large, any other host on one: a
+// large torus with needles and caps is mended the same way through both.
+TEST(DegenerateRemoval, LargeTorusReadOnSeveralThreadsAsOnOne) {
+  vexcld::testing::GeneratedMesh torus = vexcld::testing::MakeTorus(200000);
+  vexcld::testing::InjectNeedlesAndCaps(torus, 50);
+  VexCldIndexedMesh direct(torus.coordinates, torus.corners);
+  VexCldIndexedMesh inner(torus.coordinates, torus.corners);
+  FaultInjectionMesh wrapped(inner);  // not the project's host: read on the calling thread
+
+  const auto a = FixDegenerateTriangles(direct, 5.0);
+  const auto b = FixDegenerateTriangles(wrapped, 5.0);
+
+  ASSERT_GT(a.collapsedEdges.size(), 100u);
+  ASSERT_GT(a.flippedEdges.size(), 100u);
+  EXPECT_EQ(a.removedTriangles, b.removedTriangles);
+  EXPECT_EQ(a.leftTriangles, b.leftTriangles);
+  ASSERT_EQ(a.collapsedEdges.size(), b.collapsedEdges.size());
+  for (std::size_t i = 0; i < a.collapsedEdges.size(); ++i) {
+    const auto& x = a.collapsedEdges[i];
+    const auto& y = b.collapsedEdges[i];
+    EXPECT_EQ((std::array<int, 3>{x.triangle, x.kept, x.removed}), (std::array<int, 3>{y.triangle, y.kept, y.removed}));
+  }
+  ASSERT_EQ(a.flippedEdges.size(), b.flippedEdges.size());
+  for (std::size_t i = 0; i < a.flippedEdges.size(); ++i) {
+    const auto& x = a.flippedEdges[i];
+    const auto& y = b.flippedEdges[i];
+    EXPECT_EQ((std::array<int, 6>{x.triangle, x.neighbour, x.vertexA, x.vertexB, x.vertexC, x.vertexD}),
+              (std::array<int, 6>{y.triangle, y.neighbour, y.vertexA, y.vertexB, y.vertexC, y.vertexD}));
+  }
+}
+
 // A fault at any call of the host passes to the caller unchanged, on every fixture.
 TEST(DegenerateRemoval, PassesAFaultAtEveryHostCallToTheCaller) {
   for (const RemovalCase& c : kCases) {

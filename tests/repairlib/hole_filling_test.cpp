@@ -16,6 +16,7 @@
 
 #include "VexCldRepair/component_analysis.h"
 #include "VexCldRepair/non_manifold_vertex_split.h"
+#include "fault_injection_mesh.h"
 #include "generated_meshes.h"
 #include "repair_checks.h"
 
@@ -291,6 +292,17 @@ TEST(HoleFillingTest, RandomHolesInATorusAreAllClosed) {
     for (int i = 0; i < removals; ++i) {
       mesh.RemoveTriangle(1 + static_cast<int>(random() % static_cast<unsigned>(torus.TriangleCount())));
     }
+    // The project's host is read around its free edges, any other host triangle by
+    // triangle: both find the same loops.
+    FaultInjectionMesh other(mesh);
+    const auto around = vexcld::repair::GetBoundaryLoops(mesh);
+    const auto everywhere = vexcld::repair::GetBoundaryLoops(other);
+    ASSERT_EQ(around.loops.size(), everywhere.loops.size());
+    for (std::size_t l = 0; l < around.loops.size(); ++l) {
+      EXPECT_EQ(around.loops[l].vertices, everywhere.loops[l].vertices);
+      EXPECT_EQ(around.loops[l].rimTriangles, everywhere.loops[l].rimTriangles);
+    }
+    EXPECT_EQ(around.openChains.size(), everywhere.openChains.size());
     const int split = seed % 3 == 0 ? 3 : vexcld::repair::kHoleSplitEdges;
     const auto report = FixHoles(mesh, vexcld::repair::kHoleAllEdges, split);
     EXPECT_TRUE(report.leftOpen.empty());
@@ -356,22 +368,29 @@ namespace {
 
 using vexcld::repair::RefineHolePatches;
 
-// A flat grid of 10 x 10 unit squares facing up, without the 6 x 6 squares in its middle.
-VexCldIndexedMesh GridWithHole() {
+// A flat grid of size x size unit squares facing up, without the squares (x, y) that cut
+// says are cut out.
+template <typename Cut>
+VexCldIndexedMesh FlatGrid(int size, Cut cut) {
   Points points;
-  for (int y = 0; y <= 10; ++y) {
-    for (int x = 0; x <= 10; ++x) points.push_back({double(x), double(y), 0.0});
+  for (int y = 0; y <= size; ++y) {
+    for (int x = 0; x <= size; ++x) points.push_back({double(x), double(y), 0.0});
   }
   Triangles triangles;
-  for (int y = 0; y < 10; ++y) {
-    for (int x = 0; x < 10; ++x) {
-      if (x >= 2 && x < 8 && y >= 2 && y < 8) continue;
-      const int a = 11 * y + x;
-      triangles.push_back({a, a + 1, a + 12});
-      triangles.push_back({a, a + 12, a + 11});
+  for (int y = 0; y < size; ++y) {
+    for (int x = 0; x < size; ++x) {
+      if (cut(x, y)) continue;
+      const int a = (size + 1) * y + x;
+      triangles.push_back({a, a + 1, a + size + 2});
+      triangles.push_back({a, a + size + 2, a + size + 1});
     }
   }
   return MakeMesh(points, triangles);
+}
+
+// 10 x 10 squares without the 6 x 6 in their middle.
+VexCldIndexedMesh GridWithHole() {
+  return FlatGrid(10, [](int x, int y) { return x >= 2 && x < 8 && y >= 2 && y < 8; });
 }
 
 double LongestEdge(VexCldIndexedMesh& mesh, const std::vector<int>& triangles) {
@@ -441,6 +460,22 @@ TEST(PatchRefinementTest, LargePatchComesNearTheRimScale) {
     mesh.GetVertexCoordinates(v, p);
     EXPECT_EQ(p[2], 0.0);
   }
+}
+
+// Two holes of a flat grid that touch at a corner: the split gives the corner a copy, the rim
+// passes that point twice, and its patch is left as filled (refined, it would let a weld join
+// the copies into a vertex of two sheets).
+TEST(PatchRefinementTest, PatchWhoseRimPassesAPointTwiceIsLeft) {
+  VexCldIndexedMesh mesh = FlatGrid(6, [](int x, int y) {
+    return (x >= 1 && x < 3 && y >= 1 && y < 3) || (x >= 3 && x < 5 && y >= 3 && y < 5);
+  });
+  ASSERT_EQ(vexcld::repair::FixNonManifoldVertices(mesh).splitVertices, 1);
+  const auto filled = FixHoles(mesh, 20);  // the outer rim (24 edges) stays
+  ASSERT_EQ(filled.loopsFilled, 1);
+  EXPECT_EQ(filled.filled[0].vertices.size(), 16u);
+  const auto refined = RefineHolePatches(mesh, filled, 4.0);
+  EXPECT_EQ(refined.splitTriangles, 0);
+  EXPECT_TRUE(refined.addedVertices.empty());
 }
 
 TEST(PatchRefinementTest, SmallPatchIsLeftAndBadFactorRefused) {

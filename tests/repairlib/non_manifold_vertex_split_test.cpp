@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
+#include "generated_meshes.h"
 #include "hand_mesh.h"
 #include "repair_checks.h"
 
@@ -107,6 +109,45 @@ TEST(VertexSplitTest, IgnoresListedTrianglesThatDoNotNameTheVertex) {
 
   EXPECT_EQ(report.splitVertices, 0);
   EXPECT_TRUE(mesh.edits.empty());
+}
+
+// A torus large enough for the fans to be sorted out on several threads, with closed cones
+// standing on some of its vertices: three sides on most, forty (a star of more than thirty
+// triangles) on one. Each touching vertex is split once, its cone moved to the copy, the
+// torus left as it was; the vertices beside it are untouched.
+TEST(VertexSplitTest, SplitsEveryConeStandingOnALargeTorus) {
+  vexcld::testing::GeneratedMesh torus = vexcld::testing::MakeTorus(200000);
+  const int torusTriangles = torus.TriangleCount();
+  const std::vector<int> apices = {0, 4999, 5000, 5001, 40000, 77777, 99999};
+  std::vector<int> coneTriangles;  // 1-based ids of the triangles naming an apex
+  for (const int apex : apices) {
+    const int sides = apex == 40000 ? 40 : 3;
+    const int first = torus.VertexCount();
+    for (int k = 0; k < sides; ++k) {
+      const double angle = 6.283185307179586 * k / sides;
+      torus.coordinates.insert(torus.coordinates.end(), {std::cos(angle), std::sin(angle), 9.0});
+    }
+    for (int k = 0; k < sides; ++k) {
+      torus.corners.insert(torus.corners.end(), {apex, first + (k + 1) % sides, first + k});
+      coneTriangles.push_back(torus.TriangleCount());
+    }
+    for (int k = 1; k + 1 < sides; ++k) torus.corners.insert(torus.corners.end(), {first, first + k, first + k + 1});
+  }
+  VexCldIndexedMesh mesh(torus.coordinates, torus.corners);
+  const int trianglesBefore = mesh.GetLiveTriangleCount();
+  const int verticesBefore = mesh.GetVertexCount();
+
+  const auto report = FixNonManifoldVertices(mesh);
+
+  EXPECT_EQ(report.splitVertices, static_cast<int>(apices.size()));
+  EXPECT_EQ(report.repointedTriangles, coneTriangles);
+  ExpectManifoldAndKept(mesh, trianglesBefore, verticesBefore, report);
+  ASSERT_EQ(report.addedVertices.size(), apices.size());
+  for (std::size_t i = 0; i < apices.size(); ++i) EXPECT_EQ(report.addedVertices[i].source, apices[i] + 1);
+  for (int t = 1; t <= torusTriangles; ++t) {
+    const int* c = &torus.corners[static_cast<std::size_t>(t - 1) * 3];
+    ASSERT_EQ(CornersOf(mesh, t), (std::array<int, 3>{c[0] + 1, c[1] + 1, c[2] + 1})) << "triangle " << t;
+  }
 }
 
 }  // namespace

@@ -170,20 +170,23 @@ inline std::vector<Operation> AllOperations() {
     ops.push_back(std::move(op));
     if (entry.fix != nullptr && entry.run != nullptr) {
       // The step of the command's own beside the cleaner's repair, as a clean that also
-      // splits runs it.
-      Operation step;
-      step.name = std::string(entry.step) + " (step)";
-      step.repair = true;
-      step.prepare = [](C&, const A&, int& count) { count = 0; return std::vector<int>(); };
-      step.fix = [&entry](C& c, int, int*&, const A& x) {
-        Mesh* mesh = VexCldMeshCleanerTestAccess::Mesh(c);
-        if (mesh == nullptr) return 0.0;
-        vexcld::command::VexCldOperationArguments arguments = ForCatalogue(x);
-        arguments.weldKeepsFansApart = true;
-        const auto outcome = vexcld::command::RunRepairStep(entry, c, *mesh, arguments);
-        return outcome.found * 2.0 + (outcome.acted ? 1.0 : 0.0) + outcome.keptApart * 1e-3;
-      };
-      ops.push_back(std::move(step));
+      // splits runs it, with equal points and within a distance.
+      for (const double tolerance : {0.0, 0.75}) {
+        Operation step;
+        step.name = std::string(entry.step) + (tolerance > 0.0 ? " (step, within)" : " (step)");
+        step.repair = true;
+        step.prepare = [](C&, const A&, int& count) { count = 0; return std::vector<int>(); };
+        step.fix = [&entry, tolerance](C& c, int, int*&, const A& x) {
+          Mesh* mesh = VexCldMeshCleanerTestAccess::Mesh(c);
+          if (mesh == nullptr) return 0.0;
+          vexcld::command::VexCldOperationArguments arguments = ForCatalogue(x);
+          arguments.weldKeepsFansApart = true;
+          arguments.weldTolerance = tolerance;
+          const auto outcome = vexcld::command::RunRepairStep(entry, c, *mesh, arguments);
+          return outcome.found * 2.0 + (outcome.acted ? 1.0 : 0.0) + outcome.keptApart * 1e-3;
+        };
+        ops.push_back(std::move(step));
+      }
     }
   }
 

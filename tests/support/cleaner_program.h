@@ -144,16 +144,24 @@ inline void RunCleanerProgram(const std::uint8_t* data, std::size_t size) {
     arguments.angleDeg = (arg >> 1) % 91;
     arguments.longEdge = (arg >> 1) % 6 * 0.5;
     arguments.minZone = (arg >> 1) % 8;
+    arguments.weldKeepsFansApart = (arg & 2) != 0;
+    arguments.weldTolerance = (arg >> 2) % 3 * 0.5;
+    arguments.maxHoleEdges = (arg & 4) != 0 ? 3 + (arg >> 3) % 8 : arguments.maxHoleEdges;
+    arguments.refineHoles = (arg & 8) != 0;
     if (op < static_cast<int>(catalogue.size())) {
       const vexcld::command::VexCldOperation& entry = catalogue[static_cast<std::size_t>(op)];
       if (entry.query != nullptr) {
-        const auto answer = entry.query(cleaner, result, arguments);
+        auto answer = entry.query(cleaner, result, arguments);
         CheckAnswer(entry, result, answer, triangles, vertices);
+        if (entry.refine != nullptr) entry.refine(mesh, result, answer);
         if (entry.layout.array) length = answer.ints;
       } else if (entry.shape != nullptr) {
         entry.shape(cleaner, mesh, arguments);
       } else if (entry.figure != nullptr) {
         // A row read from the shape: nothing to run.
+      } else if (entry.fix != nullptr && entry.run != nullptr && (arg & 16) != 0) {
+        // The command's own step beside the cleaner's repair.
+        vexcld::command::RunRepairStep(entry, cleaner, mesh, arguments);
       } else if (entry.fix != nullptr) {
         // On the last answer, as a host would hand it on (whichever query made it).
         const int width = vexcld::command::FindOperation(entry.answers)->layout.ints;

@@ -13,6 +13,8 @@
 #include <iterator>
 #include <string>
 
+#include <unistd.h>
+
 namespace vexcld::testing {
 
 inline std::string ReadBytes(const std::string& path) {
@@ -30,7 +32,9 @@ class TempFolder {
  public:
   TempFolder() {
     const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string leaf = std::string("vexcld_io_") + info->test_suite_name() + "_" + info->name();
+    // The process id keeps apart two runs of one test at the same time (two builds).
+    std::string leaf = std::string("vexcld_io_") + info->test_suite_name() + "_" + info->name() +
+                       "_" + std::to_string(::getpid());
     for (char& c : leaf) {
       if (c == '/') c = '_';
     }

@@ -45,12 +45,47 @@ INSTANTIATE_TEST_SUITE_P(
                       GeneratedCase{"defects.stl", {"--defects"}},
                       GeneratedCase{"soup.stl", {"--defects", "--soup"}},
                       GeneratedCase{"soup.off", {"--defects", "--soup"}},
-                      GeneratedCase{"layers.stl", {"--layers", "2", "--soup"}}),
+                      GeneratedCase{"layers.stl", {"--layers", "2", "--soup"}},
+                      GeneratedCase{"shuffled.ply", {"--shuffle-windings"}},
+                      GeneratedCase{"holes.ply", {"--holes", "20"}},
+                      GeneratedCase{"holes.stl", {"--defects", "--holes", "20"}},
+                      GeneratedCase{"jittered.ply", {"--soup", "--jitter", "1e-6"}}),
     [](const ::testing::TestParamInfo<GeneratedCase>& info) {
       std::string name = info.param.file;
       name[name.find('.')] = '_';
       return name;
     });
+
+// The copies of each point of a jittered soup lie within 2e-6 of the diagonal of one another
+// and far from every other point: a weld within 1e-5 of the diagonal gives the torus back.
+TEST(GenmeshTest, JitteredSoupWeldsBackIntoTheTorus) {
+  TempDir dir;
+  const std::string path = dir / "jittered.off";
+  const nlohmann::json generated = ParseJson(
+      RunProgram(VEXCLD_GENMESH, {"--triangles", "20000", "--soup", "--jitter", "1e-6", "-o", path}, dir));
+  const nlohmann::json cleaned = ParseJson(RunTool(
+      {"clean", path, "--steps", "weld", "--weld-tolerance", "1e-5d", "-o", dir / "welded.ply", "--json", "--quiet"},
+      dir));
+  EXPECT_EQ(cleaned["before"]["confused_points"], 0);
+  EXPECT_EQ(cleaned["after"]["vertices"], generated["welded_vertices"]);
+  EXPECT_EQ(generated["welded_vertices"], generated["base_vertices"]);
+  EXPECT_EQ(cleaned["after"]["free_edges"], 0);
+}
+
+// A jitter whose copies an STL's floats would join again, or that other defects' counts do
+// not allow for, is refused.
+TEST(GenmeshTest, JitterOutsideAPlainTorusIsRefused) {
+  TempDir dir;
+  for (const std::vector<std::string>& extra :
+       {std::vector<std::string>{"-o", dir / "j.stl"}, {"--defects", "-o", dir / "j.ply"},
+        {"--jitter", "0.01", "-o", dir / "j.ply"}}) {
+    std::vector<std::string> args = {"--triangles", "1000", "--soup", "--jitter", "1e-6"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    const RunResult refused = RunProgram(VEXCLD_GENMESH, args, dir);
+    EXPECT_EQ(refused.exitCode, 2) << extra.back();
+    EXPECT_NE(refused.err.find("--jitter"), std::string::npos) << refused.err;
+  }
+}
 
 }  // namespace
 }  // namespace vexcld::tooltest

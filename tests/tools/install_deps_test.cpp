@@ -11,7 +11,12 @@ namespace {
 
 const std::string kBuild = "cmake ninja-build g++";
 const std::string kCommand = kBuild + " libcli11-dev nlohmann-json3-dev";
-const std::string kEverything = kCommand + " libgtest-dev libgmock-dev libbenchmark-dev python3";
+const std::string kChecks = " libgtest-dev libgmock-dev libbenchmark-dev python3";
+// The Python package and its tests.
+const std::string kPython =
+    " python3-dev pybind11-dev python3-numpy python3-pytest python3-dask python3-distributed";
+const std::string kWithoutViewer = kCommand + kChecks + kPython;
+const std::string kEverything = kWithoutViewer + " chromium npm";
 
 // A directory of stand-ins: no package is installed, id -u prints uid, apt-get records its
 // arguments in the file "calls" and prints some noise.
@@ -54,6 +59,8 @@ TEST(InstallDepsTest, InstallsThePackagesOfThePartAskedFor) {
       {{}, kEverything},
       {{"--command"}, kCommand},
       {{"--command", "--fuzz"}, kCommand + " clang libclang-rt-dev"},
+      {{"--no-viewer"}, kWithoutViewer},
+      {{"--fuzz", "--no-viewer"}, kWithoutViewer + " clang libclang-rt-dev"},
   };
   for (const PackageCase& c : cases) {
     StandIns standIns(0);

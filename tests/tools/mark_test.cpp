@@ -88,3 +88,90 @@ TEST(MarkTest, WritesOnlyPlyAndNeverOverAFile) {
 
 }  // namespace
 }  // namespace vexcld::tooltest
+
+namespace vexcld::tooltest {
+namespace {
+
+// The triangles of the sample with a corner in vertices or an edge in edges (1-based ids).
+std::set<std::size_t> TrianglesTouching(const io::MeshData& mesh, const nlohmann::json& ids,
+                                        const std::string& kind) {
+  std::set<std::size_t> touched;
+  for (std::size_t t = 0; t < mesh.corners.size() / 3; ++t) {
+    for (int k = 0; k < 3; ++k) {
+      const int a = mesh.corners[3 * t + k] + 1, b = mesh.corners[3 * t + (k + 1) % 3] + 1;
+      for (const auto& id : ids) {
+        const bool hit = kind == "edges" ? (id[0] == std::min(a, b) && id[1] == std::max(a, b))
+                                         : id == a;
+        if (hit) touched.insert(t);
+      }
+    }
+  }
+  return touched;
+}
+
+TEST(MarkTest, OneClassColoursEveryTriangleItHoldsAndIdsListThem) {
+  TempDir dir;
+  const std::string input = std::string(VEXCLD_SAMPLE_DIR) + "/defects.off";
+  const io::MeshData original = io::ReadMesh(input);
+  // Classes that lose triangles to classes ranked before them when every class is marked.
+  for (const std::string key : {"free_edges", "non_manifold_vertices", "confused_points"}) {
+    const std::string output = dir / (key + ".ply");
+    const std::string ids = dir / (key + ".json");
+    const nlohmann::json legend = ParseJson(
+        RunTool({"mark", "--json", input, "-o", output, "--class", key, "--ids", ids}, dir));
+    ASSERT_EQ(legend["legend"].size(), 2u) << key;  // the class, then clean
+    const nlohmann::json& entry = legend["legend"][0];
+    const nlohmann::json listed = nlohmann::json::parse(ReadBytes(ids))["classes"][key];
+    const std::set<std::size_t> expected = TrianglesTouching(original, listed["ids"], listed["kind"]);
+    const io::MeshData marked = io::ReadMesh(output);
+    std::set<std::size_t> coloured;
+    for (std::size_t t = 0; t < marked.corners.size() / 3; ++t) {
+      if (Colour(marked, t) == std::array<int, 3>{entry["rgb"][0], entry["rgb"][1], entry["rgb"][2]}) {
+        coloured.insert(t);
+      }
+    }
+    EXPECT_EQ(coloured, expected) << key;
+    EXPECT_EQ(entry["triangles"], expected.size()) << key;
+  }
+  ExpectFailure(RunTool({"mark", input, "-o", dir / "x.ply", "--class", "connected_zones"}, dir), 2);
+  EXPECT_FALSE(fs::exists(dir / "x.ply"));
+}
+
+TEST(MarkTest, IdsAreOneBasedWithTheirIndicesBeside) {
+  TempDir dir;
+  const std::string input = std::string(VEXCLD_SAMPLE_DIR) + "/defects.off";
+  ASSERT_EQ(RunTool({"mark", input, "-o", dir / "m.ply", "--ids", dir / "ids.json"}, dir).exitCode, 0);
+  const nlohmann::json classes = nlohmann::json::parse(ReadBytes(dir / "ids.json"))["classes"];
+  const nlohmann::json check = ParseJson(RunTool({"check", "--json", input}, dir));
+  const struct {
+    const char* key;
+    nlohmann::json ids;
+  } known[] = {
+      {"corrupted_triangles", {26}},
+      {"duplicated_triangles", {23, 26}},
+      {"non_manifold_vertices", {3, 7, 20, 22, 24}},
+      {"non_manifold_edges", {{3, 7}, {20, 22}}},
+  };
+  for (const auto& k : known) EXPECT_EQ(classes[k.key]["ids"], k.ids) << k.key;
+  for (const auto& [key, listed] : classes.items()) {
+    ASSERT_EQ(listed["ids"].size(), listed["indices"].size()) << key;
+    for (std::size_t i = 0; i < listed["ids"].size(); ++i) {
+      const nlohmann::json& id = listed["ids"][i];
+      const nlohmann::json& index = listed["indices"][i];
+      if (id.is_array()) {
+        EXPECT_EQ(index, (nlohmann::json{id[0].get<int>() - 1, id[1].get<int>() - 1})) << key;
+      } else {
+        EXPECT_EQ(index, id.get<int>() - 1) << key;
+      }
+    }
+    if (listed["kind"] == "edges") {
+      EXPECT_EQ(listed["count"], check[key]) << key;
+    }
+  }
+  // A second run never writes over the list without --force.
+  ExpectFailure(RunTool({"mark", input, "-o", dir / "n.ply", "--ids", dir / "ids.json"}, dir), 4);
+  EXPECT_FALSE(fs::exists(dir / "n.ply"));
+}
+
+}  // namespace
+}  // namespace vexcld::tooltest

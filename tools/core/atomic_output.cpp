@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <csignal>
 #include <cstring>
 #include <vector>
@@ -149,15 +150,37 @@ void CheckOutputTarget(const std::string& input, const std::string& output, bool
   } catch (const io::Error& error) {
     throw VexCldToolError(kExitUsage, error.what());
   }
+  CheckOutputPlace({input}, output, force);
+}
+
+void CheckOutputPlace(const std::vector<std::string>& inputs, const std::string& output,
+                      bool force) {
   struct stat target {};
   if (::stat(output.c_str(), &target) != 0) return;
-  struct stat source {};
-  if (::stat(input.c_str(), &source) == 0 && source.st_dev == target.st_dev &&
-      source.st_ino == target.st_ino) {
-    throw VexCldToolError(kExitUsage, output + ": is the input file; write to another file");
+  for (const std::string& input : inputs) {
+    struct stat source {};
+    if (::stat(input.c_str(), &source) == 0 && source.st_dev == target.st_dev &&
+        source.st_ino == target.st_ino) {
+      throw VexCldToolError(kExitUsage, output + ": is the input file; write to another file");
+    }
   }
   if (S_ISDIR(target.st_mode)) throw VexCldToolError(kExitOutput, output + ": is a directory");
   if (!force) throw VexCldToolError(kExitOutput, output + ": exists (use --force to overwrite)");
+}
+
+void WriteBytesAtomically(const std::string& output, std::string_view bytes, bool force) {
+  TempFile temp(output);
+  std::FILE* file = std::fopen(temp.Path().c_str(), "wb");
+  if (file == nullptr) throw VexCldToolError(kExitOutput, output + ": " + ErrnoText());
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  const int savedErrno = errno;
+  if (std::fclose(file) != 0 || !written) {
+    errno = written ? errno : savedErrno;
+    throw VexCldToolError(kExitOutput, "cannot write " + output + ": " + ErrnoText());
+  }
+  Finish(temp.Path(), output);
+  MoveIntoPlace(temp.Path(), output, force);
+  temp.Release();
 }
 
 void WriteMeshAtomically(const std::string& output, const io::MeshData& mesh, bool force,

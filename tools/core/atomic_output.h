@@ -5,6 +5,8 @@
 #define VEXCLD_TOOLS_ATOMIC_OUTPUT_H
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "VexCldMeshIO.h"
 
@@ -14,6 +16,15 @@ namespace vexcld::tool {
 // is not the input itself (usage error), and no existing file unless force is set (output
 // error).
 void CheckOutputTarget(const std::string& input, const std::string& output, bool force);
+
+// The checks of CheckOutputTarget but the extension's, for an output of any kind: a target
+// that is none of the inputs (usage error), no directory, and no existing file unless force
+// is set (output error).
+void CheckOutputPlace(const std::vector<std::string>& inputs, const std::string& output,
+                      bool force);
+
+// Writes bytes to output atomically, as WriteMeshAtomically writes a mesh.
+void WriteBytesAtomically(const std::string& output, std::string_view bytes, bool force);
 
 // Writes mesh to output atomically. Without force an existing file is never replaced, also
 // when it appears while the mesh is being written. progress follows the writer. Throws

@@ -9,10 +9,6 @@
 
 namespace vexcld::tool {
 
-namespace {
-
-// The JSON keys --fail-on-defects names, checked against the defect classes of catalogue;
-// empty for every class.
 std::vector<std::string> FailingClasses(const VexCldToolCheckOptions& options,
                                         command::VexCldCatalogue catalogue) {
   if (!options.failOnDefects) return {};
@@ -33,6 +29,8 @@ std::vector<std::string> FailingClasses(const VexCldToolCheckOptions& options,
   }
   return keys;
 }
+
+namespace {
 
 // The last line of the table: whether defects were found, and the exit code that follows.
 void PrintVerdict(const VexCldToolReport& report, const VexCldToolCheckOptions& options,

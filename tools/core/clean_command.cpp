@@ -15,71 +15,13 @@
 #include "clean_steps.h"
 #include "diagnostics.h"
 #include "mesh_input.h"
+#include "shape_diagonal.h"
 
 namespace vexcld::tool {
 
 namespace {
 
 using command::VexCldOperation;
-
-// The diagonal of the bounding box of the vertices triangles use; 0 without triangles.
-double Diagonal(const VexCldToolReport& report) {
-  if (!report.shape || !report.shape->hasBounds) return 0.0;
-  double sum = 0.0;
-  for (int k = 0; k < 3; ++k) {
-    const double d = report.shape->high[k] - report.shape->low[k];
-    sum += d * d;
-  }
-  return std::sqrt(sum);
-}
-
-// What stands between the mesh written and a closed surface: the rows of the report that
-// are not 0 on a watertight mesh.
-constexpr const char* kNotClosedKeys[] = {"free_edges", "non_manifold_edges",
-                                          "non_manifold_vertices"};
-
-// The loops that the steps left open.
-long long LoopsLeftOpen(const std::vector<VexCldToolStepOutcome>& steps) {
-  long long loops = 0;
-  for (const VexCldToolStepOutcome& step : steps) {
-    if (step.step->addsTriangles) loops += static_cast<long long>(step.left.size());
-  }
-  return loops;
-}
-
-bool Watertight(const VexCldToolReport& report) { return report.shape && report.shape->watertight; }
-
-// The --watertight verdict as one sentence.
-std::string WatertightVerdict(const VexCldToolReport& after,
-                              const std::vector<VexCldToolStepOutcome>& steps) {
-  if (Watertight(after)) return "The mesh written is watertight.";
-  std::string verdict = "The mesh written is not watertight:";
-  const char* separator = " ";
-  for (const char* key : kNotClosedKeys) {
-    const VexCldToolFinding* finding = after.Find(key);
-    if (finding == nullptr || finding->answer.count == 0) continue;
-    verdict += separator + std::to_string(finding->answer.count) + " " +
-               finding->operation->label;
-    separator = ", ";
-  }
-  const long long open = LoopsLeftOpen(steps);
-  if (open != 0) {
-    verdict += std::string(separator) + Quantity(open, "loop", "loops") +
-               " left open (see the fill-holes step)";
-  }
-  return verdict + ".";
-}
-
-nlohmann::ordered_json WatertightToJson(const VexCldToolReport& after,
-                                        const std::vector<VexCldToolStepOutcome>& steps) {
-  nlohmann::ordered_json verdict = {{"reached", Watertight(after)}};
-  for (const char* key : kNotClosedKeys) {
-    const VexCldToolFinding* finding = after.Find(key);
-    verdict[key] = finding != nullptr ? finding->answer.count : 0;
-  }
-  verdict["loops_left_open"] = LoopsLeftOpen(steps);
-  return verdict;
-}
 
 VexCldToolCheckSettings SummarySettings(const VexCldToolCleanOptions& options) {
   VexCldToolCheckSettings settings;
@@ -248,7 +190,8 @@ int RunClean(const VexCldToolCleanOptions& options, command::VexCldCatalogue cat
   RunDiagnostics(*mesh, settings, catalogue, progress, before);
 
   const command::VexCldOperationArguments arguments =
-      CleanArguments(options, selected, Diagonal(before));
+      CleanArguments(options, selected,
+                     before.shape ? ShapeDiagonal(*before.shape) : 0.0);
   progress.StartPhase(static_cast<int>(selected.size()) + 2);  // the steps, write, build
   const std::vector<VexCldToolStepOutcome> steps =
       RunCleanSteps(*mesh, selected, arguments, progress, catalogue);

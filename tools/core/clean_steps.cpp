@@ -149,6 +149,22 @@ std::vector<std::string> KeysWhere(const VexCldToolReport& first, const VexCldTo
   return keys;
 }
 
+// What stands between the mesh written and a closed surface: the rows of the report that
+// are not 0 on a watertight mesh.
+constexpr const char* kNotClosedKeys[] = {"free_edges", "non_manifold_edges",
+                                          "non_manifold_vertices"};
+
+// The loops that the steps left open.
+long long LoopsLeftOpen(const std::vector<VexCldToolStepOutcome>& steps) {
+  long long loops = 0;
+  for (const VexCldToolStepOutcome& step : steps) {
+    if (step.step->addsTriangles) loops += static_cast<long long>(step.left.size());
+  }
+  return loops;
+}
+
+bool Watertight(const VexCldToolReport& report) { return report.shape && report.shape->watertight; }
+
 }  // namespace
 
 VexCldToolTolerance ParseWeldTolerance(const std::string& text) {
@@ -246,6 +262,37 @@ std::vector<std::string> ChangedRows(const VexCldToolReport& exact,
   return KeysWhere(exact, written, [](const VexCldToolFinding& was, const VexCldToolFinding& now) {
     return now.answer.count != was.answer.count || now.answer.extra != was.answer.extra;
   });
+}
+
+std::string WatertightVerdict(const VexCldToolReport& after,
+                              const std::vector<VexCldToolStepOutcome>& steps) {
+  if (Watertight(after)) return "The mesh written is watertight.";
+  std::string verdict = "The mesh written is not watertight:";
+  const char* separator = " ";
+  for (const char* key : kNotClosedKeys) {
+    const VexCldToolFinding* finding = after.Find(key);
+    if (finding == nullptr || finding->answer.count == 0) continue;
+    verdict += separator + std::to_string(finding->answer.count) + " " +
+               finding->operation->label;
+    separator = ", ";
+  }
+  const long long open = LoopsLeftOpen(steps);
+  if (open != 0) {
+    verdict += std::string(separator) + Quantity(open, "loop", "loops") +
+               " left open (see the fill-holes step)";
+  }
+  return verdict + ".";
+}
+
+nlohmann::ordered_json WatertightToJson(const VexCldToolReport& after,
+                                        const std::vector<VexCldToolStepOutcome>& steps) {
+  nlohmann::ordered_json verdict = {{"reached", Watertight(after)}};
+  for (const char* key : kNotClosedKeys) {
+    const VexCldToolFinding* finding = after.Find(key);
+    verdict[key] = finding != nullptr ? finding->answer.count : 0;
+  }
+  verdict["loops_left_open"] = LoopsLeftOpen(steps);
+  return verdict;
 }
 
 std::string CleanStepNames(command::VexCldCatalogue catalogue) {

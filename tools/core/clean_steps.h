@@ -62,6 +62,13 @@ std::vector<VexCldToolStepOutcome> RunCleanSteps(
 // The steps as the JSON summary lists them.
 nlohmann::ordered_json StepsToJson(const std::vector<VexCldToolStepOutcome>& steps);
 
+// The verdict of --watertight on the report of the mesh written: one sentence, and its JSON
+// (reached, what stands in the way, the loops the steps left open).
+std::string WatertightVerdict(const VexCldToolReport& after,
+                              const std::vector<VexCldToolStepOutcome>& steps);
+nlohmann::ordered_json WatertightToJson(const VexCldToolReport& after,
+                                        const std::vector<VexCldToolStepOutcome>& steps);
+
 // The JSON keys of the defect classes whose count rose from before to after.
 std::vector<std::string> WorseClasses(const VexCldToolReport& before,
                                       const VexCldToolReport& after);

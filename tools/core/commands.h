@@ -7,6 +7,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "operation_catalogue.h"
 
@@ -81,7 +82,20 @@ struct VexCldToolMarkOptions {
   std::string output;
   double angleDeg = 1.0;
   std::optional<double> longEdge;
+  std::optional<std::string> markClass;  // the JSON key of the one class to colour
+  std::optional<std::string> idsOutput;  // a JSON file of the ids of every class
   bool json = false;
+  bool force = false;
+  bool quiet = false;
+};
+
+struct VexCldToolViewOptions {
+  std::string input;
+  std::optional<std::string> after;    // the mesh after a clean, shown beside the input
+  std::string output;                  // the page, .html
+  double angleDeg = 1.0;
+  std::optional<double> longEdge;
+  unsigned int jobs = 1;
   bool force = false;
   bool quiet = false;
 };
@@ -100,6 +114,31 @@ int RunClean(const VexCldToolCleanOptions& options,
              command::VexCldCatalogue catalogue = command::Catalogue(), std::FILE* out = stdout);
 int RunMark(const VexCldToolMarkOptions& options,
             command::VexCldCatalogue catalogue = command::Catalogue(), std::FILE* out = stdout);
+int RunView(const VexCldToolViewOptions& options,
+            command::VexCldCatalogue catalogue = command::Catalogue(), std::FILE* out = stdout);
+
+// The JSON keys --fail-on-defects names, checked against the defect classes of catalogue
+// (usage error otherwise); empty for every class, and when the option is not given.
+std::vector<std::string> FailingClasses(const VexCldToolCheckOptions& options,
+                                        command::VexCldCatalogue catalogue);
+
+// Whether `check` takes its paths as many files: more than one path, or a directory.
+bool IsManyFilesCheck(const std::vector<std::string>& paths);
+
+// The files a check over many paths takes, in order: each directory gives the mesh files
+// (by extension) under it at every level, sorted by path; any other path is taken as it is.
+// A directory without mesh files is an input error; a name of a defect class that is no
+// file a usage error (the class list of --fail-on-defects is given with '=').
+std::vector<std::string> ExpandCheckPaths(const std::vector<std::string>& paths,
+                                          command::VexCldCatalogue catalogue);
+
+// Checks the files of paths, in parallel: with --json one JSON object per line on out in
+// input order (a file that cannot be checked is {"file", "error", "exit_code"}), then the
+// summary table with the time of the run, on err under --json and on out otherwise. Returns
+// the highest exit code of the files.
+int RunCheckMany(const VexCldToolCheckOptions& options, const std::vector<std::string>& paths,
+                 command::VexCldCatalogue catalogue = command::Catalogue(),
+                 std::FILE* out = stdout, std::FILE* err = stderr);
 
 // The step names `--steps` takes ("default, weld, ..."), and the help's account of the steps:
 // each with what it does, in the order they run, the default ones marked.

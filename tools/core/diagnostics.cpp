@@ -201,6 +201,17 @@ void RunDiagnostics(VexCldIndexedMesh& mesh, const VexCldToolCheckSettings& sett
   std::vector<std::exception_ptr> errors(report.findings.size() + 1);
   command::VexCldShape shape;
   double shapeMs = 0.0;
+  // A row that settles watertightness spares the shape its own query, when both take every
+  // valid triangle.
+  VexCldToolFinding* settles = nullptr;
+  for (VexCldToolFinding& finding : report.findings) {
+    if (finding.operation->settlesWatertight && finding.operation->query != nullptr &&
+        report.arguments.activeOnly == 0) {
+      settles = &finding;
+    }
+  }
+  command::VexCldOperationArguments shapeArguments = report.arguments;
+  shapeArguments.shapeAsksVertices = settles == nullptr;
   auto work = [&](std::size_t) {
     VexCldMeshCleaner cleaner(&mesh);
     Scheduled task{};
@@ -209,7 +220,7 @@ void RunDiagnostics(VexCldIndexedMesh& mesh, const VexCldToolCheckSettings& sett
       if (task.row == kShapeTask) {
         try {
           VexCldToolProgressStep step(progress, kShapeTiming);
-          shape = analysis->shape(cleaner, mesh, report.arguments);
+          shape = analysis->shape(cleaner, mesh, shapeArguments);
         } catch (...) {
           errors.back() = std::current_exception();
         }
@@ -236,6 +247,7 @@ void RunDiagnostics(VexCldIndexedMesh& mesh, const VexCldToolCheckSettings& sett
   for (const std::exception_ptr& error : errors) {
     if (error) std::rethrow_exception(error);
   }
+  if (settles != nullptr) shape.watertight = shape.watertight && settles->answer.count == 0;
   for (VexCldToolFinding& finding : report.findings) {
     if (finding.operation->query != nullptr) {
       report.timings.emplace_back(finding.operation->key, finding.ms);

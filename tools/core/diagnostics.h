@@ -94,6 +94,10 @@ long long DefectCount(const VexCldToolFinding& finding);
 // a defect of one of the classes of those JSON keys.
 bool HasDefects(const VexCldToolReport& report, const std::vector<std::string>& keys = {});
 
+// What the count of a row means, with the limits the queries took in place of {angle},
+// {obtuse} and {length}.
+std::string RowMeaning(const VexCldToolFinding& finding, const VexCldToolReport& report);
+
 // The report as one JSON object, keys in their fixed order.
 nlohmann::ordered_json ReportToJson(const VexCldToolReport& report);
 
@@ -102,6 +106,10 @@ void PrintReport(const VexCldToolReport& report, std::FILE* out);
 
 // text as lines of at most kReportWidth columns, broken at spaces.
 void PrintParagraph(std::FILE* out, const std::string& text);
+
+// lead, then text broken as PrintParagraph breaks it, its lines after the first indented by
+// the width of lead.
+void PrintIndented(std::FILE* out, const std::string& lead, const std::string& text);
 
 // Milliseconds since start, rounded to microseconds.
 double ElapsedMs(std::chrono::steady_clock::time_point start);

@@ -10,6 +10,7 @@
 #include <VexCldMeshCleaner>
 
 #include "atomic_output.h"
+#include "class_elements.h"
 #include "diagnostics.h"
 #include "mesh_input.h"
 
@@ -157,6 +158,52 @@ std::vector<std::uint8_t> Classify(VexCldIndexedMesh& mesh,
   return marker.Classes();
 }
 
+// Of the classes of `mark`, the one of that JSON key; a usage error naming the keys when
+// there is none.
+std::vector<const VexCldOperation*> TheClass(const std::vector<const VexCldOperation*>& classes,
+                                             const std::string& key) {
+  std::string known;
+  for (const VexCldOperation* operation : classes) {
+    if (key == operation->key) return {operation};
+    known += std::string(known.empty() ? "" : ", ") + operation->key;
+  }
+  throw VexCldToolError(kExitUsage, "--class: '" + key + "' is no class of mark (classes: " +
+                                        known + ")");
+}
+
+// The ids of every class: 1-based as in the library, the 0-based indices beside them.
+nlohmann::ordered_json IdsToJson(const std::string& input, VexCldIndexedMesh& mesh,
+                                 const std::vector<VexCldToolClassElements>& elements) {
+  nlohmann::ordered_json json;
+  json["file"] = input;
+  json["vertices"] = mesh.GetVertexCount();
+  json["triangles"] = mesh.GetTriangleCount();
+  json["ids"] = "1-based, as in the library; indices: 0-based, as in the file's arrays";
+  nlohmann::ordered_json classes = nlohmann::ordered_json::object();
+  for (const VexCldToolClassElements& found : elements) {
+    nlohmann::ordered_json ids = nlohmann::ordered_json::array();
+    nlohmann::ordered_json indices = nlohmann::ordered_json::array();
+    const bool edges = found.kind == VexCldToolElementKind::kEdges;
+    for (std::size_t i = 0; i < found.ids.size(); i += edges ? 2 : 1) {
+      if (edges) {
+        ids.push_back({found.ids[i], found.ids[i + 1]});
+        indices.push_back({found.ids[i] - 1, found.ids[i + 1] - 1});
+      } else {
+        ids.push_back(found.ids[i]);
+        indices.push_back(found.ids[i] - 1);
+      }
+    }
+    classes[found.operation->key] = {
+        {"label", found.operation->label},
+        {"kind", GetElementKindName(found.kind)},
+        {"count", ids.size()},
+        {"ids", ids},
+        {"indices", indices}};
+  }
+  json["classes"] = classes;
+  return json;
+}
+
 // A class of the legend.
 struct LegendEntry {
   const char* name;
@@ -213,7 +260,14 @@ int RunMark(const VexCldToolMarkOptions& options, command::VexCldCatalogue catal
   command::VexCldOperationArguments arguments;
   arguments.angleDeg = options.angleDeg;
   arguments.longEdge = options.longEdge;
-  const std::vector<const VexCldOperation*> classes = MarkClasses(catalogue, arguments);
+  std::vector<const VexCldOperation*> classes = MarkClasses(catalogue, arguments);
+  if (options.markClass) classes = TheClass(classes, *options.markClass);
+  if (options.idsOutput) {
+    if (*options.idsOutput == options.output) {
+      throw VexCldToolError(kExitUsage, *options.idsOutput + ": --ids names the output PLY");
+    }
+    CheckOutputPlace({options.input, options.output}, *options.idsOutput, options.force);
+  }
   std::vector<LegendEntry> legend;
   for (const VexCldOperation* operation : classes) {
     legend.push_back({operation->markName, operation->markMeaning, operation->colour});
@@ -229,6 +283,7 @@ int RunMark(const VexCldToolMarkOptions& options, command::VexCldCatalogue catal
     data = ReadInput(options.input, std::max(1u, std::thread::hardware_concurrency()));
   }
   std::vector<std::uint8_t> marks;
+  nlohmann::ordered_json ids;
   {
     std::unique_ptr<VexCldIndexedMesh> mesh;
     {
@@ -240,6 +295,10 @@ int RunMark(const VexCldToolMarkOptions& options, command::VexCldCatalogue catal
       mesh = BuildMesh(options.input, copy);
     }
     marks = Classify(*mesh, classes, arguments, progress);
+    if (options.idsOutput) {
+      VexCldToolProgressStep step(progress, "ids");
+      ids = IdsToJson(options.input, *mesh, GetClassElements(*mesh, catalogue, arguments));
+    }
   }
 
   const std::size_t triangles = data.corners.size() / 3;
@@ -258,6 +317,7 @@ int RunMark(const VexCldToolMarkOptions& options, command::VexCldCatalogue catal
     WriteMeshAtomically(options.output, data, options.force,
                         [&step](std::size_t done, std::size_t all) { step.Report(done, all); });
   }
+  if (options.idsOutput) WriteBytesAtomically(*options.idsOutput, ids.dump() + "\n", options.force);
 
   if (options.json) {
     nlohmann::ordered_json list = nlohmann::ordered_json::array();
@@ -273,9 +333,10 @@ int RunMark(const VexCldToolMarkOptions& options, command::VexCldCatalogue catal
     json["legend"] = list;
     std::fprintf(out, "%s\n", json.dump(2).c_str());
   } else {
-    std::fprintf(out, "%s -> %s: %s, each coloured by its first class\n\n",
-                 options.input.c_str(), options.output.c_str(),
-                 Quantity(static_cast<long long>(triangles), "triangle", "triangles").c_str());
+    std::fprintf(out, "%s -> %s: %s, %s\n\n", options.input.c_str(), options.output.c_str(),
+                 Quantity(static_cast<long long>(triangles), "triangle", "triangles").c_str(),
+                 options.markClass ? ("those of class " + *options.markClass + " coloured").c_str()
+                                   : "each coloured by its first class");
     std::fprintf(out, "  %-13s %-20s %9s  %s\n", "colour", "class", "triangles", "meaning");
     for (const LegendEntry& entry : legend) {
       char rgb[16];

@@ -49,7 +49,7 @@ std::vector<bool> UsedVertices(VexCldMeshCleaner::T_Mesh& mesh) {
 }
 
 VexCldShape GetMeshShape(VexCldMeshCleaner& cleaner, VexCldMeshCleaner::T_Mesh& mesh,
-                         const VexCldOperationArguments&) {
+                         const VexCldOperationArguments& arguments) {
   const repair::VexCldMeshAnalysis analysis = repair::GetComponentAnalysis(mesh);
   VexCldShape shape;
   shape.windingConsistent = analysis.windingConsistent;
@@ -63,7 +63,7 @@ VexCldShape GetMeshShape(VexCldMeshCleaner& cleaner, VexCldMeshCleaner::T_Mesh& 
   // Every edge in exactly two triangles; a surface with none is no solid.
   shape.watertight = analysis.triangleCount > 0 && analysis.freeEdges == 0 &&
                      analysis.nonManifoldEdges == 0;
-  if (shape.watertight) {
+  if (shape.watertight && arguments.shapeAsksVertices) {
     // The analysis ignores active flags, so the vertex query takes every valid triangle too.
     int* vertices = nullptr;
     const int pinched = cleaner.GetNonManifoldVertices(vertices, 0);

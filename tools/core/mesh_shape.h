@@ -14,7 +14,8 @@ namespace vexcld::command {
 std::vector<bool> UsedVertices(VexCldMeshCleaner::T_Mesh& mesh);
 
 // Analyses mesh once. Watertight: no free and no non-manifold edge, and then (asked of
-// cleaner only in that case) no non-manifold vertex. Throws std::invalid_argument for a valid
+// cleaner only in that case, and only when arguments.shapeAsksVertices) no non-manifold
+// vertex. Throws std::invalid_argument for a valid
 // triangle with a corner outside the vertex range, as the analysis does.
 VexCldShape GetMeshShape(VexCldMeshCleaner& cleaner, VexCldMeshCleaner::T_Mesh& mesh,
                          const VexCldOperationArguments& arguments);

@@ -384,7 +384,7 @@ const VexCldOperation kCatalogue[] = {
      .meaning = "vertices where separate fans of triangles meet",
      .hint = "`vexcld clean` gives each fan its own copy of the vertex (step "
              "split-non-manifold)",
-     .defect = true,
+     .defect = true, .settlesWatertight = true,
      .markRank = 6, .markBy = VexCldMarkBy::kVertices, .markName = "non-manifold vertex",
      .markMeaning = "uses a vertex where separate fans meet", .colour = {140, 90, 40}},
     {.name = "GetConfusedPoints", .query = ConfusedPoints,

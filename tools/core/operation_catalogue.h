@@ -80,6 +80,9 @@ struct VexCldOperationArguments {
   int maxHoleEdges = std::numeric_limits<int>::max();  // fill-holes: larger loops stay open
   bool refineHoles = false;           // fill-holes: refine each patch to the rim's density
   unsigned int jobs = 1;              // threads a step may run on
+  // The shape asks the cleaner for non-manifold vertices when every edge has two triangles;
+  // false: the caller settles watertightness from the answer of its own query.
+  bool shapeAsksVertices = true;
 };
 
 // What a query handed back through its array reference.
@@ -167,6 +170,8 @@ struct VexCldOperation {
   const char* limitKey = nullptr;        // JSON key echoing that limit after the count
   int scratchBytesPerTriangle = 0;       // scratch beside the result list, for the --jobs budget
   const char* apartOf = nullptr;         // a row that counts the `apart` of that key's answer
+  bool settlesWatertight = false;        // its count, 0 or not, settles whether a mesh whose
+                                         // edges all have two triangles is watertight
 
   // ---- The shape: one entry runs the analysis (no key); the rows with a figure read it ----
   VexCldShapeRun shape = nullptr;

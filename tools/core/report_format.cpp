@@ -154,7 +154,15 @@ nlohmann::ordered_json ReportToJson(const VexCldToolReport& report) {
   return json;
 }
 
+std::string RowMeaning(const VexCldToolFinding& finding, const VexCldToolReport& report) {
+  return Meaning(finding, report);
+}
+
 void PrintParagraph(std::FILE* out, const std::string& text) { PrintWrapped(out, "", text, 0); }
+
+void PrintIndented(std::FILE* out, const std::string& lead, const std::string& text) {
+  PrintWrapped(out, lead, text, lead.size());
+}
 
 void PrintReport(const VexCldToolReport& report, std::FILE* out) {
   std::fprintf(out, "%s: %s, %s, %s\n\n", report.file.c_str(), report.format.c_str(),

@@ -35,17 +35,26 @@ namespace vexcld::common {
 // finite (NaN or infinite) is its own representative and no point joins it. An eps that is
 // negative or not finite throws std::invalid_argument.
 //
-// Cost: the representatives are filed in a hash table of grid cells of edge eps, and a point
-// looks for representatives in the cells around it (the 27 about its own, more only where
-// rounding or coordinates far beyond eps times 2^52 make the cells narrower than eps):
-// expected linear time when few representatives share a cell, with memory of 8 bytes per
-// point plus 16 per representative. Coordinates of any size work: cells beyond 2^52 eps
-// from the origin shrink to one double each, so no cell index overflows and no cell gathers
-// points that are far apart. Whether a point is a representative depends on every earlier
-// point around it, a chain that may run through all the points, so that choice is made on
-// one thread; which representative each other point joins is then found on up to `threads`
-// threads (fewer for few points). The result is the same for every thread count. Throws
-// std::length_error above 2^32 - 1 points, std::bad_alloc when its scratch cannot be had.
+// Cost: the representatives are filed in hash tables of grid cells of edge 2 eps, and a
+// point looks for them in the 8 cells about it (a few more where rounding, or coordinates
+// beyond 2^52 cells from the origin, make the cells narrower). Representatives are more than
+// eps apart, so a cell holds a bounded number of them, and the time is linear (expected, as
+// for any hash table) whatever the layout of the points. Coordinates of any size work: cells
+// beyond 2^52 cells from the origin shrink to one double each, so no cell number overflows
+// and no cell gathers points that are far apart. Scratch: 14 bytes per point and 32 to 64 per
+// representative.
+//
+// Threads: up to `threads` (fewer for few points). Space is cut across x into slabs of
+// about as many points each, one per thread, each welded as if it held all the points; then
+// one pass in index order measures again the points whose cells reach out of their slab
+// and those near a point whose standing (representative or not) came out otherwise, and
+// sets their answers. The result is the same for every thread count. That pass is cheap
+// when few points lie at the slabs' borders and a changed standing sways only its own
+// cluster, as on a mesh; it can cost as much as the weld on one thread when changes run on
+// from point to point, as along a line of points closer than eps listed in order along x.
+//
+// Throws std::length_error above 2^32 - 1 points, std::bad_alloc when its scratch cannot
+// be had.
 std::unique_ptr<std::uint32_t[]> WeldPointsWithin(const double* xyz, std::size_t count,
                                                   double eps, unsigned int threads);
 

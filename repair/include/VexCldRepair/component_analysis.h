@@ -36,7 +36,9 @@
 // std::invalid_argument naming it. The mesh is never changed.
 // Cost: linear in the triangle and vertex counts: one GetTriangle per triangle, one
 // GetVertexCoordinates per vertex, about 120 bytes per triangle of working memory (sized
-// by GetTriangleCount() and GetVertexCount(), whatever number of them is valid or used).
+// by GetTriangleCount() and GetVertexCount(), whatever number of them is valid or used). A
+// large VexCldIndexedMesh, whose reads may run at once, is read on several threads; the result
+// does not depend on their number.
 #ifndef VEXCLD_REPAIR_COMPONENT_ANALYSIS_H
 #define VEXCLD_REPAIR_COMPONENT_ANALYSIS_H
 

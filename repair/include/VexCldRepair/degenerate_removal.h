@@ -42,7 +42,9 @@
 // caller with the calls made before it in the mesh: a collapse cut short may have removed the
 // triangles of its edge without re-pointing all of b's, a flip cut short has set only the cap.
 //
-// Cost. One pass over the mesh to find the candidates and the bounds; then, per pass, the
+// Cost. One read of every vertex's point and one pass over the triangles to find the candidates
+// and the bounds (both on several threads for a large VexCldIndexedMesh, whose reads may run
+// at once; the result does not depend on them); then, per pass, the
 // stars of the two or four vertices of each remaining candidate. Passes beyond the first only
 // happen where one edit unblocks another.
 #ifndef VEXCLD_REPAIR_DEGENERATE_REMOVAL_H

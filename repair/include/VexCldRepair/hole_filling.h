@@ -45,8 +45,10 @@
 // splitEdges below 3. An exception from the host while adding triangles passes to the caller
 // with the triangles added before it in the mesh.
 //
-// Cost. Finding the loops is linear in the mesh (one read of every triangle, a sort of the
-// free edges). Filling a loop of n <= kHoleSplitEdges edges costs n^3 / 6 candidate
+// Cost. Finding the loops takes the host's free edges and a sort of them, then, on a
+// VexCldIndexedMesh, the triangles around each free edge's first end (so it follows the free
+// edges, not the mesh); on any other host, one read of every triangle, which also checks its
+// corners. Filling a loop of n <= kHoleSplitEdges edges costs n^3 / 6 candidate
 // triangles and about 48 n^2 bytes, plus the stars of its vertices; above that size the cuts
 // keep the pieces at most kHoleSplitEdges and the total near linear in n times
 // kHoleSplitEdges^2. Measured (bench/hole_filling_bench.cpp, one core, a wavy loop): whole
@@ -129,7 +131,8 @@ VEXCLD_REPAIR_API VexCldHoleFillingReport FixHoles(VexCldIndexedMesh& mesh, int 
 //
 // Edge cases. Triangles of the report that are no longer valid are left out. A triangle
 // that names a vertex twice, or has no area, is not split (the centroid of one without area
-// lies on its line and may fall onto a corner).
+// lies on its line and may fall onto a corner). A patch whose rim passes one point twice (two
+// vertices at one point, such as the copies of a split vertex) is left as it was filled.
 // Errors. A densityFactor that is not a finite number above 0 is refused with
 // std::invalid_argument before anything changes.
 // Cost. Each pass reads every patch triangle once to split and then sweeps every patch edge

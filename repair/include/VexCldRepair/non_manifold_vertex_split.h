@@ -18,8 +18,12 @@
 // that does not name v is no part of v's fans.
 // The active flags play no part.
 //
-// Cost. One walk over every vertex's triangles: linear in the mesh; the edits are linear in the
-// triangles around the split vertices.
+// Cost. One read of every triangle (GetTriangle; on several threads for a VexCldIndexedMesh,
+// whose reads may run at once) settles which vertices have at most one fan by their
+// triangles' corners and links; GetVertexTriangles is asked only for the others (a star
+// of more than 32 triangles or a triangle naming the vertex twice among them) and for the
+// corners of re-pointed triangles. Linear in the mesh, about 30 bytes per triangle of working
+// memory; the edits are linear in the triangles around the split vertices.
 #ifndef VEXCLD_REPAIR_NON_MANIFOLD_VERTEX_SPLIT_H
 #define VEXCLD_REPAIR_NON_MANIFOLD_VERTEX_SPLIT_H
 

@@ -32,7 +32,9 @@
 // leaves the flips made before it (each flip leaves a valid mesh) and propagates.
 // Cost: linear in the mesh size apart from the nesting test, which for each closed
 // component visits the triangles of every other closed component whose bounding box holds
-// its test point (quadratic in the worst case of many nested components).
+// its test point (quadratic in the worst case of many nested components). A large
+// VexCldIndexedMesh, whose reads may run at once, is read on several threads (the flips are
+// written from the calling thread); the result does not depend on their number.
 #ifndef VEXCLD_REPAIR_ORIENTATION_H
 #define VEXCLD_REPAIR_ORIENTATION_H
 
