@@ -134,7 +134,8 @@ VEXCLD_MESHIO_API std::string WriteMeshToMemory(const MeshData& mesh, Format for
 
 // What of mesh the format cannot hold, one phrase each ("vertex attribute \"colour\"",
 // "face colours"), for a warning: the writers leave it out. PLY holds the vertex and
-// triangle attributes without labels; OBJ a vertex colour of 3 values, vertex or corner
+// triangle attributes without labels and a corner uv of 2 float values (the face's texcoord
+// list); OBJ a vertex colour of 3 values, vertex or corner
 // normals and uv (corner ones first), the labels group, object, smoothing and material and
 // the material libraries; OFF a vertex normal, colour of 3 or 4 values and uv of 2, and a
 // triangle colour of 3 or 4 values (or the face colours); STL nothing.

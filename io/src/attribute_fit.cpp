@@ -55,6 +55,16 @@ const VexCldMeshAttribute* FindAttribute(const std::vector<VexCldMeshAttribute>&
   return nullptr;
 }
 
+const VexCldMeshAttribute* PlyTexcoords(const std::vector<VexCldMeshAttribute>& corner) {
+  for (const VexCldMeshAttribute& a : corner) {
+    if (a.name == "uv" && a.labels.empty() && a.components == 2 &&
+        (a.type == VexCldValueType::kFloat32 || a.type == VexCldValueType::kFloat64)) {
+      return &a;
+    }
+  }
+  return nullptr;
+}
+
 bool IsObjLabel(const VexCldMeshAttribute& attribute) {
   if (attribute.labels.empty()) return false;
   for (const char* name : {"group", "object", "smoothing", "material"}) {
@@ -97,7 +107,9 @@ std::vector<std::string> GetUnwritableParts(const MeshData& mesh, Format format)
     if (!kept) lost.push_back(Phrase("vertex", a));
   }
   for (const VexCldMeshAttribute& a : mesh.cornerAttributes) {
-    if (format != Format::Obj || !IsObjCornerColumn(mesh.cornerAttributes, a)) lost.push_back(Phrase("corner", a));
+    const bool kept = format == Format::Obj   ? IsObjCornerColumn(mesh.cornerAttributes, a)
+                      : format == Format::Ply && &a == PlyTexcoords(mesh.cornerAttributes);
+    if (!kept) lost.push_back(Phrase("corner", a));
   }
   for (const VexCldMeshAttribute& a : mesh.triangleAttributes) {
     const bool kept = format == Format::Ply   ? IsPlyColumn(a)

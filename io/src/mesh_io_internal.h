@@ -381,6 +381,8 @@ std::vector<std::string> PartNames(const VexCldMeshAttribute& attribute);
 
 // A column PLY stores: one without labels.
 inline bool IsPlyColumn(const VexCldMeshAttribute& attribute) { return attribute.labels.empty(); }
+// The corner column PLY stores as the face's texcoord list: the first "uv" of 2 float values.
+const VexCldMeshAttribute* PlyTexcoords(const std::vector<VexCldMeshAttribute>& corner);
 
 // The first attribute of that name, without labels, of minComponents..maxComponents whose
 // values a text format can write (all finite; with noneAllowed also records all NaN, a corner

@@ -4,10 +4,11 @@
 // blue into faceColours. The vertex and face element's other scalar properties are kept as
 // attributes by name and type: nx, ny, nz as "normal"; red, green, blue (alpha) of one type as
 // "colour" (of the face: when not uchar); u, v (or s, t, texture_u, texture_v) as "uv"; any
-// other as an attribute of its own name. Lists other than the indices and other elements are
-// skipped and named in notKept.
+// other as an attribute of its own name; a face's float `texcoord` list (u, v per corner) as
+// the corner attribute "uv". Other lists and other elements are skipped and named in notKept.
 #include <algorithm>
 #include <climits>
+#include <limits>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -56,7 +57,7 @@ bool ParseScalar(std::string_view word, Scalar& type) {
   return false;
 }
 
-enum class Role : std::uint8_t { Skip, X, Y, Z, Indices, Red, Green, Blue, Attribute };
+enum class Role : std::uint8_t { Skip, X, Y, Z, Indices, Red, Green, Blue, Attribute, Texcoord };
 
 struct Property {
   Role role = Role::Skip;
@@ -88,7 +89,43 @@ struct Header {
   bool colours = false;        // the face element has uchar red, green and blue
   std::vector<VexCldMeshAttribute> vertexColumns;  // empty columns for Role::Attribute
   std::vector<VexCldMeshAttribute> faceColumns;
+  std::vector<VexCldMeshAttribute> cornerColumns;  // the face's texcoord list, as corner "uv"
   std::vector<std::string> notKept;
+};
+
+// A face's texcoord list (u, v per corner) into the corner column "uv": gathered while the
+// face is read, then given to the corners of its fan once its corner count is known. An
+// empty list is a face without texture (NaN); a list of another length drops the column,
+// named in notKept.
+class TexcoordList {
+ public:
+  explicit TexcoordList(MeshData& mesh)
+      : _mesh(mesh), _column(mesh.cornerAttributes.empty() ? nullptr : &mesh.cornerAttributes[0]) {}
+  void Clear() { _values.clear(); }
+  void Add(double value) { _values.push_back(value); }
+  void Finish(std::size_t corners) {
+    if (_column == nullptr) return;
+    if (_values.empty()) _values.assign(2 * corners, std::numeric_limits<double>::quiet_NaN());  // no texture
+    if (_values.size() != 2 * corners) {
+      _mesh.cornerAttributes.clear();
+      _mesh.notKept.push_back("the PLY texcoord lists (not 2 values per corner on every face)");
+      _column = nullptr;
+      return;
+    }
+    std::size_t r = _column->Count();
+    _column->Resize(r + 3 * (corners - 2));
+    for (std::size_t j = 2; j < corners; ++j) {
+      for (const std::size_t c : {std::size_t{0}, j - 1, j}) {
+        _column->Set(r, 0, _values[2 * c]);
+        _column->Set(r++, 1, _values[2 * c + 1]);
+      }
+    }
+  }
+
+ private:
+  MeshData& _mesh;
+  VexCldMeshAttribute* _column;
+  std::vector<double> _values;
 };
 
 VexCldValueType ValueType(Scalar type) { return static_cast<VexCldValueType>(static_cast<int>(type)); }
@@ -315,6 +352,16 @@ Header ParseHeader(const unsigned char* data, std::size_t size, const std::strin
     if (!header.colours) {  // a part of a colour: kept as its own column
       for (Property& p : face->properties) {
         if (p.role == Role::Red || p.role == Role::Green || p.role == Role::Blue) p.role = Role::Skip;
+      }
+    }
+    for (Property& p : face->properties) {
+      if (p.list && p.role == Role::Skip && p.name == "texcoord" && !IsInteger(p.type) && header.cornerColumns.empty()) {
+        p.role = Role::Texcoord;
+        VexCldMeshAttribute uv;
+        uv.name = "uv";
+        uv.type = ValueType(p.type);
+        uv.components = 2;
+        header.cornerColumns.push_back(std::move(uv));
       }
     }
     AssignColumns(*face, header.faceColumns, header.notKept);
@@ -652,11 +699,22 @@ class BinaryReader {
     if (_header.colours) ReserveLarge(_mesh.faceColours, element.count * 3);
     std::uint8_t colour[3] = {0, 0, 0};
     RecordBuffer record(_mesh.triangleAttributes);
+    TexcoordList texcoords(_mesh);
     for (std::uint64_t f = 0; f < element.count; ++f) {
       std::size_t triangles = 0;
+      texcoords.Clear();
       for (const Property& p : element.properties) {
         if (p.role == Role::Indices) {
           offset = ReadIndices(element, p, f, offset, triangles);
+          continue;
+        }
+        if (p.role == Role::Texcoord) {
+          const std::size_t end = SkipList(element, p, f, offset);
+          const std::size_t item = SizeOf(p.type);
+          for (std::size_t at = offset + SizeOf(p.countType); at < end; at += item) {
+            texcoords.Add(LoadScalar(p.type, _data + at, _big));
+          }
+          offset = end;
           continue;
         }
         if (p.list) {
@@ -673,6 +731,7 @@ class BinaryReader {
         offset += bytes;
       }
       record.Append(triangles);
+      texcoords.Finish(triangles + 2);
       if (triangles > 1) NotePolygon(_mesh, triangles);
       if (_header.colours) {
         for (std::size_t t = 0; t < triangles; ++t) _mesh.faceColours.insert(_mesh.faceColours.end(), colour, colour + 3);
@@ -829,7 +888,15 @@ class AsciiReader {
   void ReadFace(const Element& element, std::uint64_t f) {
     std::uint8_t colour[3] = {0, 0, 0};
     long long triangles = 0;
+    _texcoords.Clear();
     for (const Property& p : element.properties) {
+      if (p.role == Role::Texcoord) {
+        for (long long k = ListLength(); k > 0; --k) {
+          _text.SkipSpace(false);
+          _texcoords.Add(_text.Double("a texture coordinate"));
+        }
+        continue;
+      }
       if (p.role == Role::Indices) {
         const long long corners = ListLength();
         if (corners < 3) _text.Fail("face " + std::to_string(f) + " has " + std::to_string(corners) + " vertices");
@@ -862,6 +929,7 @@ class AsciiReader {
       for (long long t = 0; t < triangles; ++t) _mesh.faceColours.insert(_mesh.faceColours.end(), colour, colour + 3);
     }
     _faceRecord.Append(static_cast<std::size_t>(triangles));
+    _texcoords.Finish(static_cast<std::size_t>(triangles + 2));
     if (triangles > 1) NotePolygon(_mesh, static_cast<std::size_t>(triangles));
   }
 
@@ -881,6 +949,7 @@ class AsciiReader {
   MeshData& _mesh;
   RecordBuffer _vertexRecord{_mesh.vertexAttributes};
   RecordBuffer _faceRecord{_mesh.triangleAttributes};
+  TexcoordList _texcoords{_mesh};
 };
 
 }  // namespace
@@ -890,6 +959,7 @@ MeshData ReadPly(const unsigned char* data, std::size_t size, const std::string&
   MeshData mesh = EmptyMesh(Format::Ply, header.encoding != Encoding::Ascii);
   mesh.vertexAttributes = header.vertexColumns;
   mesh.triangleAttributes = header.faceColumns;
+  mesh.cornerAttributes = header.cornerColumns;
   mesh.notKept = header.notKept;
   if (mesh.binary) {
     BinaryReader(data, size, header, name, mesh).Read();

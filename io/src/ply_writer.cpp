@@ -68,10 +68,12 @@ void WritePly(const MeshData& mesh, OutputBuffer& out) {
   std::string header = "ply\nformat binary_little_endian 1.0\nelement vertex " + std::to_string(vertices) + "\n";
   for (const char* axis : {"x", "y", "z"}) header += std::string("property ") + type + " " + axis + "\n";
   DeclareColumns(mesh.vertexAttributes, false, header);
-  FacePlan faces(mesh, 255);
+  FacePlan faces(mesh, PlyTexcoords(mesh.cornerAttributes) != nullptr ? 127 : 255);
   header += "element face " + std::to_string(faces.Faces()) + "\nproperty list uchar int vertex_indices\n";
   if (colours) header += "property uchar red\nproperty uchar green\nproperty uchar blue\n";
   DeclareColumns(mesh.triangleAttributes, colours, header);
+  const VexCldMeshAttribute* texcoords = PlyTexcoords(mesh.cornerAttributes);
+  if (texcoords != nullptr) header += std::string("property list uchar ") + PlyTypeName(texcoords->type) + " texcoord\n";
   header += "end_header\n";
   out.Append(header);
 
@@ -108,6 +110,20 @@ void WritePly(const MeshData& mesh, OutputBuffer& out) {
     }
     out.Commit(p);
     AppendColumns(mesh.triangleAttributes, colours, t, out);
+    if (texcoords == nullptr) return;
+    p = out.Space(1);
+    *p++ = static_cast<char>(2 * n);
+    out.Commit(p);
+    const std::size_t size = VexCldValueSize(texcoords->type);
+    for (std::size_t j = 0; j < n; ++j) {
+      const unsigned char* from = texcoords->Record(FacePlan::Corner(t, j));
+      p = out.Space(2 * size);
+      for (std::size_t b = 0; b < 2 * size; ++b) {
+        const std::size_t value = b / size, byte = b % size;
+        *p++ = static_cast<char>(from[value * size + (std::endian::native == std::endian::big ? size - 1 - byte : byte)]);
+      }
+      out.Commit(p);
+    }
   });
 }
 

@@ -104,6 +104,12 @@ const char kPlyAscii[] =
     "property float blue\nend_header\n"
     "0 0 0 0 0 1 4000000000\n1 0 0 0 0.1 0.9 7\n0 1 0 -0 0 1 0\n3 0 1 2 0.1 0.2 0.3\n";
 
+// A quad and a triangle with a texcoord list each (the triangle's empty: no texture).
+const char kPlyTexcoords[] =
+    "ply\nformat ascii 1.0\nelement vertex 5\nproperty float x\nproperty float y\nproperty float z\n"
+    "element face 2\nproperty list uchar int vertex_indices\nproperty list uchar float texcoord\nend_header\n"
+    "0 0 0\n1 0 0\n1 1 0\n0 1 0\n2 0 0\n4 0 1 2 3 8 0 0 1 0 1 1 0 1\n3 1 4 2 0\n";
+
 struct Fixture {
   const char* name;
   Format format;
@@ -115,6 +121,7 @@ std::vector<Fixture> Fixtures() {
   return {
       {"PlyBigEndian", Format::Ply, PlyBigEndian(), {"normal", "colour", "uv", "quality"}, {}, {"material"}},
       {"PlyAscii", Format::Ply, kPlyAscii, {"normal", "label"}, {}, {"colour"}},
+      {"PlyTexcoords", Format::Ply, kPlyTexcoords, {}, {"uv"}, {}},
       {"Obj", Format::Obj, kObj, {"colour"}, {"uv", "normal"}, {"object", "group", "smoothing", "material"}},
       {"Off", Format::Off, kOff, {"normal", "colour"}, {}, {"colour"}},
   };
@@ -164,6 +171,18 @@ TEST(AttributesTest, PlyKeepsNamesTypesAndValuesOfEitherByteOrder) {
   EXPECT_EQ(mesh.faceColours, (std::vector<std::uint8_t>{7, 8, 9, 7, 8, 9}));
   EXPECT_EQ(Values(*Find(mesh.triangleAttributes, "material")), (std::vector<double>{-5, -5}));
   EXPECT_EQ(mesh.polygonsFanned, 1u);
+
+  const std::string texcoords = kPlyTexcoords;
+  const MeshData quad = ReadMeshFromMemory(texcoords.data(), texcoords.size(), Format::Ply, "c.ply");
+  const std::vector<double> uv = Values(*Find(quad.cornerAttributes, "uv"));
+  EXPECT_EQ(std::vector<double>(uv.begin(), uv.begin() + 12), (std::vector<double>{0, 0, 1, 0, 1, 1, 0, 0, 1, 1, 0, 1}));
+  EXPECT_TRUE(std::isnan(uv[12]));
+  const std::string odd = "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\nproperty float z\n"
+                          "element face 1\nproperty list uchar int vertex_indices\nproperty list uchar float texcoord\n"
+                          "end_header\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2 2 0 0\n";
+  const MeshData dropped = ReadMeshFromMemory(odd.data(), odd.size(), Format::Ply, "d.ply");
+  EXPECT_TRUE(dropped.cornerAttributes.empty());
+  EXPECT_EQ(dropped.notKept, std::vector<std::string>{"the PLY texcoord lists (not 2 values per corner on every face)"});
 
   const std::string ascii = kPlyAscii;
   const MeshData text = ReadMeshFromMemory(ascii.data(), ascii.size(), Format::Ply, "b.ply");
@@ -259,9 +278,9 @@ TEST(AttributesTest, WhatAReaderCannotKeepIsNamed) {
   const Case cases[] = {
       {"PlyListAndElement", Format::Ply,
        "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\nproperty float z\n"
-       "element face 1\nproperty list uchar int vertex_indices\nproperty list uchar float texcoord\n"
+       "element face 1\nproperty list uchar int vertex_indices\nproperty list uchar int flags\n"
        "element edge 2\nproperty int a\nend_header\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2 0\n0\n1\n",
-       "the PLY list property \"texcoord\" of \"face\"; the PLY element \"edge\" (2 records)"},
+       "the PLY list property \"flags\" of \"face\"; the PLY element \"edge\" (2 records)"},
       {"OffFaceColoursOnSome", Format::Off, "OFF\n3 2 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2 1 2 3\n3 0 2 1\n",
        "the OFF face colour values (not alike on every face)"},
       {"ObjColoursOnSome", Format::Obj, "v 0 0 0 1 1 1\nv 1 0 0\nv 0 1 0\nf 1 2 3\n",

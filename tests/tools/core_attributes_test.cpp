@@ -335,7 +335,7 @@ TEST(CoreAttributesTest, AWatertightCleanOfAColouredScanKeepsEveryKeptVertexsCol
 }
 
 // An OBJ's corner values that agree at every vertex reach PLY as vertex values; a seam's stay
-// corner values, which PLY cannot hold, and are named.
+// corner values, which PLY holds as the face's texcoord list.
 TEST(CoreAttributesTest, CornerValuesThatAgreeAtEveryVertexBecomeVertexValuesInPly) {
   vexcld::testing::TempFolder folder;
   const VexCldToolCleanOptions options = JsonClean(
@@ -351,8 +351,13 @@ TEST(CoreAttributesTest, CornerValuesThatAgreeAtEveryVertexBecomeVertexValuesInP
   std::vector<double> normals;
   for (std::size_t v = 0; v < 4; ++v) normals.push_back(out.vertexAttributes[0].Get(v, 2));
   EXPECT_EQ(normals, (std::vector<double>{1, 1, 0.8, 1}));
-  EXPECT_EQ(nlohmann::json::parse(run.out)["warnings"],
-            nlohmann::json({"PLY cannot hold the corner attribute \"uv\" (not written)"}));
+  EXPECT_FALSE(nlohmann::json::parse(run.out).contains("warnings"));
+  const vexcld::io::MeshData in = vexcld::io::ReadMesh(options.input);
+  ASSERT_EQ(out.cornerAttributes.size(), 1u);
+  EXPECT_EQ(out.cornerAttributes[0].name, "uv");
+  for (std::size_t c = 0; c < 6; ++c) {
+    for (int k = 0; k < 2; ++k) EXPECT_EQ(out.cornerAttributes[0].Get(c, k), in.cornerAttributes[0].Get(c, k));
+  }
 }
 
 }  // namespace
