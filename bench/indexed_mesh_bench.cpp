@@ -1,4 +1,6 @@
-// VexCldIndexedMesh: build time and memory per triangle, and the two hot reads.
+// VexCldIndexedMesh: build time and memory per triangle, and the two hot reads; the same with
+// attributes (float normals and uchar colours per vertex, float uv per corner), which a mesh
+// without them does not pay for.
 //
 // Counters:
 //   ns_per_triangle     wall time of one construction divided by the triangle count
@@ -58,6 +60,51 @@ void BM_BuildTorus(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildTorus)->Arg(100000)->Arg(2000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Columns of a normal (3 floats) and a colour (3 uchar) per vertex and a uv (2 floats) per
+// corner, with values from the coordinates.
+std::vector<VexCldMeshAttribute> Columns(const GeneratedMesh& mesh, bool corner) {
+  const std::size_t records = corner ? mesh.corners.size() : static_cast<std::size_t>(mesh.VertexCount());
+  std::vector<VexCldMeshAttribute> columns;
+  if (corner) {
+    columns.push_back({"uv", VexCldValueType::kFloat32, 2, {}, {}, {}});
+  } else {
+    columns.push_back({"normal", VexCldValueType::kFloat32, 3, {}, {}, {}});
+    columns.push_back({"colour", VexCldValueType::kUInt8, 3, {}, {}, {}});
+  }
+  for (VexCldMeshAttribute& column : columns) {
+    column.Resize(records);
+    for (std::size_t r = 0; r < records; ++r) {
+      const std::size_t v = corner ? static_cast<std::size_t>(mesh.corners[r]) : r;
+      for (int k = 0; k < column.components; ++k) column.Set(r, k, mesh.coordinates[3 * v + static_cast<std::size_t>(k)] * 100.0);
+    }
+  }
+  return columns;
+}
+
+// Build and SetAttributes (the columns copied in, as a reader's would be moved): time and
+// memory per triangle.
+void BM_BuildTorusWithAttributes(benchmark::State& state) {
+  const GeneratedMesh& mesh = Torus(static_cast<int>(state.range(0)));
+  const std::vector<VexCldMeshAttribute> vertex = Columns(mesh, false);
+  const std::vector<VexCldMeshAttribute> corner = Columns(mesh, true);
+  const double triangles = mesh.TriangleCount();
+  double seconds = 0.0;
+  std::uint64_t bytes = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    VexCldIndexedMesh built(mesh.coordinates.data(), mesh.VertexCount(), mesh.corners.data(),
+                            mesh.TriangleCount());
+    built.SetAttributes(vertex, corner, {});
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    bytes = built.GetMemoryBytes();
+    benchmark::DoNotOptimize(bytes);
+  }
+  state.counters["ns_per_triangle"] = seconds * 1e9 / (triangles * static_cast<double>(state.iterations()));
+  state.counters["bytes_per_triangle"] = static_cast<double>(bytes) / triangles;
+  state.counters["triangles"] = triangles;
+}
+BENCHMARK(BM_BuildTorusWithAttributes)->Arg(100000)->Arg(2000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_BuildFan(benchmark::State& state) { Build(state, Fan()); }
 BENCHMARK(BM_BuildFan)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -93,10 +140,9 @@ void BM_GetVertexTriangles(benchmark::State& state) {
 }
 BENCHMARK(BM_GetVertexTriangles);
 
-// One SetTriangle that moves a corner and back: two local re-matches.
-void BM_SetTriangle(benchmark::State& state) {
-  const GeneratedMesh& torus = Torus(100000);
-  VexCldIndexedMesh mesh(torus.coordinates, torus.corners);
+// SetTriangle pairs over the triangles of mesh: one that moves a corner (and, with rotate,
+// turns the corners round) and one back, two local re-matches.
+void SetTriangles(benchmark::State& state, VexCldIndexedMesh& mesh, bool rotate) {
   const int count = mesh.GetTriangleCount();
   int t = 0;
   for (auto _ : state) {
@@ -104,11 +150,29 @@ void BM_SetTriangle(benchmark::State& state) {
     int v[3], n[3];
     unsigned char o;
     mesh.GetTriangle(t, v, n, o);
-    const int moved[3] = {v[0], v[1], v[0] == 1 ? 2 : 1};
+    const int other = v[0] == 1 ? 2 : 1;
+    const int moved[3] = {rotate ? v[1] : v[0], rotate ? v[2] : v[1], other};
     mesh.SetTriangle(t, moved);
     mesh.SetTriangle(t, v);
   }
 }
+
+// One SetTriangle that moves a corner and back: two local re-matches.
+void BM_SetTriangle(benchmark::State& state) {
+  const GeneratedMesh& torus = Torus(100000);
+  VexCldIndexedMesh mesh(torus.coordinates, torus.corners);
+  SetTriangles(state, mesh, false);
+}
 BENCHMARK(BM_SetTriangle);
+
+// The same on a mesh with attributes, the corners also turned round: the corner records
+// follow each edit.
+void BM_SetTriangleWithAttributes(benchmark::State& state) {
+  const GeneratedMesh& torus = Torus(100000);
+  VexCldIndexedMesh mesh(torus.coordinates, torus.corners);
+  mesh.SetAttributes(Columns(torus, false), Columns(torus, true), {});
+  SetTriangles(state, mesh, true);
+}
+BENCHMARK(BM_SetTriangleWithAttributes);
 
 }  // namespace

@@ -135,6 +135,33 @@ void BM_ReadPlyFile5M(benchmark::State& state) {
   std::filesystem::remove(path);
 }
 
+// The 5-million-triangle binary PLY with float normals and uchar colours per vertex (a
+// scan's file) read from memory: the cost of the attribute columns beside the plain read.
+void BM_ReadPlyWithNormalsAndColours5M(benchmark::State& state) {
+  static const std::string bytes = [] {
+    MeshData mesh = Torus(5000000);
+    const std::size_t vertices = mesh.coordinates.size() / 3;
+    VexCldMeshAttribute normal{"normal", VexCldValueType::kFloat32, 3, {}, {}, {}};
+    VexCldMeshAttribute colour{"colour", VexCldValueType::kUInt8, 3, {}, {}, {}};
+    normal.Resize(vertices);
+    colour.Resize(vertices);
+    for (std::size_t v = 0; v < vertices; ++v) {
+      for (int k = 0; k < 3; ++k) {
+        normal.Set(v, k, mesh.coordinates[3 * v + static_cast<std::size_t>(k)]);
+        colour.Set(v, k, static_cast<double>((v + static_cast<std::size_t>(k)) % 256));
+      }
+    }
+    mesh.vertexAttributes = {normal, colour};
+    return vexcld::io::WriteMeshToMemory(mesh, Format::Ply);
+  }();
+  for (auto _ : state) {
+    MeshData mesh = vexcld::io::ReadMeshFromMemory(bytes.data(), bytes.size(), Format::Ply, "bench");
+    benchmark::DoNotOptimize(mesh.vertexAttributes.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+  state.counters["triangles"] = 5e6;
+}
+
 BENCHMARK_CAPTURE(BM_Read, BinaryPly, Kind::BinaryPly)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Read, AsciiPly, Kind::AsciiPly)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Read, BinaryStl, Kind::BinaryStl)->Unit(benchmark::kMillisecond);
@@ -146,5 +173,6 @@ BENCHMARK_CAPTURE(BM_Write, Stl, Format::Stl)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Write, Obj, Format::Obj)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Write, Off, Format::Off)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadPlyFile5M)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadPlyWithNormalsAndColours5M)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -155,6 +155,13 @@ int main(int argc, char** argv) {
   cleanCommand->add_flag("--watertight", clean.watertight,
                          "Run the default steps and fill-holes, and say whether the result "
                          "is watertight and what stood in the way");
+  cleanCommand->add_flag("--triangulate", clean.triangulate,
+                         "Write the input's polygons as triangles also where no step "
+                         "touched them (default: kept whole)");
+  cleanCommand->add_option("--map", clean.map,
+                           "Write the input vertex and triangle each output one came from "
+                           "(-1: made by a step) to FILE, JSON or CSV by its extension")
+      ->type_name("FILE");
   cleanCommand->add_flag("--json", clean.json,
                          "Print JSON: before, after (as check) and steps");
   cleanCommand->add_flag("--force,-f", clean.force, "Replace OUT if it exists");

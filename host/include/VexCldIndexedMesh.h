@@ -30,13 +30,44 @@
 // triangle in all. GetTriangle is a handful of loads; GetVertexTriangles walks the vertex's
 // corners. An edit costs a walk of the vertex lists of the corners it touches (the shorter
 // end of each edge it re-matches), so edits at a vertex of very high valence are slower.
+//
+// Attributes (SetAttributes): columns with a record per vertex, per corner and per triangle
+// follow every edit; a mesh without them holds nothing for them. The rules:
+// - RemoveTriangle: the triangle's records stay in its slot and leave with it at compaction.
+// - SetTriangle: the triangle record stays. Each new corner takes the corner record of the
+//   old corner at the same vertex (the one in the same slot first), so a record follows its
+//   vertex when the corners are reordered (a flip); a corner at a vertex the triangle did not
+//   have takes the record of an old corner left unmatched, in slot order: a slot whose vertex
+//   changes (a weld re-pointing it) keeps its own record. Vertex records never change by it,
+//   so a welded vertex keeps the records of the kept one and a seam's two corner records at
+//   one vertex stay two.
+// - AddVertex: the vertex's sources are the distinct vertices it replaces in the SetTriangle
+//   calls that follow (in the slots the rule above pairs with it) and the other corners of the
+//   AddTriangle calls that include it; its vertex record is the average of theirs (integer
+//   types rounded, labels taken from the first source). So a collapse's midpoint takes the
+//   mean of the collapsed ends, a split's copy its source's record, a centroid split of a
+//   triangle the mean of its three corners. The sources are closed by the next AddVertex, by
+//   an edit that does not name the vertex (RemoveTriangle does not close them) and by
+//   FinishAddedVertex.
+// - AddTriangle: each corner takes the corner record at its vertex of the triangle linked
+//   across one of its two edges at that corner (the edge leaving it first), else of any
+//   triangle at that vertex, else zero;
+//   the triangle takes the record of its first linked neighbour, else of a triangle at one of
+//   its corners, else zero. So a filled hole takes the rim's records and its neighbours' face
+//   records.
+// Provenance (GetInputVertex, GetInputTriangle): each element's id in the mesh as built, or 0
+// for one an edit made; a vertex whose only source is a vertex at its own point (a split's
+// copy) names that vertex's input id.
 #ifndef VEXCLD_HOST_INDEXEDMESH_H
 #define VEXCLD_HOST_INDEXEDMESH_H
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include <VexCldMeshCleaner>
+
+#include "VexCldMeshAttributes.h"
 
 #if defined(__GNUC__) || defined(__clang__)
 #define VEXCLD_INDEXEDMESH_API __attribute__((visibility("default")))
@@ -76,17 +107,43 @@ class VEXCLD_INDEXEDMESH_API VexCldIndexedMesh final : public VexCldMeshCleaner:
 
   // Number of triangles that are still valid (GetTriangleCount() counts removed slots too).
   int GetLiveTriangleCount() const;
+  // True when a SetTriangle has changed the corners of t since the mesh was built (false for
+  // ids out of range): a triangle never edited still has the corners it was built with.
+  bool IsEditedTriangle(int t) const;
 
   // The mesh as it stands, without removed triangles and without vertices that no valid
   // triangle uses; ids renumbered in increasing order of the old ids. 0-based like the input.
   // Active flags play no part: every valid triangle is kept.
+  // The attribute columns hold the records of the kept elements, in the same order.
   struct Compacted {
     std::vector<double> coordinates;   // 3 per kept vertex
     std::vector<int> corners;          // 3 per kept triangle, 0-based into coordinates
     std::vector<int> triangleIds;      // old 1-based id of each kept triangle
     std::vector<int> vertexIds;        // old 1-based id of each kept vertex
+    std::vector<VexCldMeshAttribute> vertexAttributes = {};
+    std::vector<VexCldMeshAttribute> cornerAttributes = {};
+    std::vector<VexCldMeshAttribute> triangleAttributes = {};
   };
   Compacted GetCompacted() const;
+
+  // ---- Attributes and provenance (rules at the top) -----------------------------------------
+  // Takes the columns over, replacing any earlier ones: vertex columns with a record per
+  // vertex, corner columns with one per corner (3 per triangle, slot order), triangle columns
+  // with one per triangle. Throws std::invalid_argument naming the first column of another
+  // size, the mesh unchanged.
+  void SetAttributes(std::vector<VexCldMeshAttribute> vertex, std::vector<VexCldMeshAttribute> corner,
+                     std::vector<VexCldMeshAttribute> triangle);
+  // The columns (empty without attributes). Records of removed triangles stay until compaction.
+  const std::vector<VexCldMeshAttribute>& GetVertexAttributes() const;
+  const std::vector<VexCldMeshAttribute>& GetCornerAttributes() const;
+  const std::vector<VexCldMeshAttribute>& GetTriangleAttributes() const;
+  // Closes the sources of the last added vertex: a caller that runs repairs one after another
+  // calls it between them, so that a later edit onto that vertex changes none of its records.
+  void FinishAddedVertex();
+  // The 1-based id in the mesh as built of vertex v (or triangle t), 0 for one added since
+  // (and for ids out of range).
+  int GetInputVertex(int v) const;
+  int GetInputTriangle(int t) const;
 
   // Heap bytes held by the mesh (coordinates, corners, adjacency, flags), by capacity.
   std::uint64_t GetMemoryBytes() const;
@@ -161,6 +218,16 @@ class VEXCLD_INDEXEDMESH_API VexCldIndexedMesh final : public VexCldMeshCleaner:
   void RematchEdges(int base, const int (&oldCorners)[3], const int (&newCorners)[3]);
   // Free (kind 0) or non-manifold (kind 1) edges as pairs of vertex ids.
   std::vector<int> CollectEdges(int kind, unsigned char activeOnly) const;
+  // The attribute side of the edits (indexed_mesh_attributes.cpp). Prepare* make room so that
+  // the edit cannot throw once it has begun.
+  struct AttributeStore;
+  void PrepareAddedVertex();
+  void FollowAddedVertex(int v);
+  void FollowSetTriangle(int t, const int (&oldCorners)[3], const int (&newCorners)[3]);
+  void PrepareAddedTriangle();
+  void FollowAddedTriangle(int t);
+  void AddSource(int v);
+  std::uint64_t GetAttributeBytes() const;
 
   int _vertexCount = 0;
   int _triangleCount = 0;
@@ -174,6 +241,12 @@ class VEXCLD_INDEXEDMESH_API VexCldIndexedMesh final : public VexCldMeshCleaner:
   std::vector<std::uint8_t> _triangleFlags;  // bit 0 valid, bit 1 active
   std::vector<std::uint8_t> _orientation;
   std::vector<std::uint8_t> _vertexActive;
+  int _inputVertexCount = 0;
+  int _inputTriangleCount = 0;
+  int _openVertex = 0;               // the added vertex whose sources are open, 0 for none
+  std::vector<int> _openSources;     // its sources so far
+  std::vector<int> _addedInput;      // per added vertex: the input id it copies, or 0
+  std::unique_ptr<AttributeStore> _attributes;  // null without attributes
 };
 
 #endif

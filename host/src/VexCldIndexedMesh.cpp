@@ -14,6 +14,7 @@
 // outgoing slot is c (when the next corner holds b) and the incoming slot is the previous
 // corner of c (when that corner holds b).
 #include "VexCldIndexedMesh.h"
+#include "attribute_store.h"
 
 #include <algorithm>
 #include <limits>
@@ -24,6 +25,7 @@ namespace {
 
 constexpr std::uint8_t kValid = 1;
 constexpr std::uint8_t kActive = 2;
+constexpr std::uint8_t kEdited = 4;  // SetTriangle changed its corners
 
 inline int NextCorner(int c) { return c % 3 == 2 ? c - 2 : c + 1; }
 inline int PrevCorner(int c) { return c % 3 == 0 ? c + 2 : c - 1; }
@@ -165,6 +167,8 @@ void VexCldIndexedMesh::Build() {
     }
     corner[c] = index + 1;
   }
+  _inputVertexCount = vertexCount;
+  _inputTriangleCount = triangleCount;
   if (_xyz.capacity() != _xyz.size()) _xyz.shrink_to_fit();
   if (_corner.capacity() != _corner.size()) _corner.shrink_to_fit();
 
@@ -368,6 +372,11 @@ void VexCldIndexedMesh::SetVertexActive(int v, bool active) {
 
 int VexCldIndexedMesh::GetLiveTriangleCount() const { return _liveCount; }
 
+bool VexCldIndexedMesh::IsEditedTriangle(int t) const {
+  const unsigned i = static_cast<unsigned>(t) - 1u;
+  return i < static_cast<unsigned>(_triangleCount) && (_triangleFlags[i] & kEdited) != 0;
+}
+
 // ---- Whole-mesh reads -------------------------------------------------------------------------
 
 VexCldIndexedMesh::Compacted VexCldIndexedMesh::GetCompacted() const {
@@ -399,6 +408,22 @@ VexCldIndexedMesh::Compacted VexCldIndexedMesh::GetCompacted() const {
           _corner[3 * static_cast<std::size_t>(id - 1) + k] - 1)]);
     }
   }
+  if (_attributes == nullptr) return out;
+  const auto keep = [](const std::vector<VexCldMeshAttribute>& columns, const std::vector<int>& ids, int per,
+                       std::vector<VexCldMeshAttribute>& kept) {
+    for (const VexCldMeshAttribute& column : columns) {
+      VexCldMeshAttribute copy{column.name, column.type, column.components, column.parts, column.labels, {}};
+      copy.Resize(ids.size() * static_cast<std::size_t>(per));
+      std::size_t r = 0;
+      for (const int id : ids) {
+        for (int k = 0; k < per; ++k) copy.CopyRecord(r++, column, static_cast<std::size_t>(per * (id - 1) + k));
+      }
+      kept.push_back(std::move(copy));
+    }
+  };
+  keep(GetVertexAttributes(), out.vertexIds, 1, out.vertexAttributes);
+  keep(GetCornerAttributes(), out.triangleIds, 3, out.cornerAttributes);
+  keep(GetTriangleAttributes(), out.triangleIds, 1, out.triangleAttributes);
   return out;
 }
 
@@ -406,7 +431,8 @@ std::uint64_t VexCldIndexedMesh::GetMemoryBytes() const {
   return _xyz.capacity() * sizeof(double) + _corner.capacity() * sizeof(int) +
          _neighbour.capacity() * sizeof(int) + _nextCorner.capacity() * sizeof(int) +
          _head.capacity() * sizeof(int) + _tail.capacity() * sizeof(int) +
-         _triangleFlags.capacity() + _orientation.capacity() + _vertexActive.capacity();
+         _triangleFlags.capacity() + _orientation.capacity() + _vertexActive.capacity() +
+         (_openSources.capacity() + _addedInput.capacity()) * sizeof(int) + GetAttributeBytes();
 }
 
 unsigned char VexCldIndexedMesh::IsOriented() {
@@ -445,12 +471,14 @@ void VexCldIndexedMesh::AddVertex(const double xyz[3], int& newVertex) {
   Room(_head, 1);
   Room(_tail, 1);
   Room(_vertexActive, 1);
+  PrepareAddedVertex();
   // Nothing below throws: the mesh gains the vertex whole or not at all.
   _xyz.insert(_xyz.end(), xyz, xyz + 3);
   _head.push_back(-1);
   _tail.push_back(-1);
   _vertexActive.push_back(1);
   newVertex = ++_vertexCount;
+  FollowAddedVertex(newVertex);
 }
 
 unsigned char VexCldIndexedMesh::IsActiveVertex(int v) {
@@ -634,11 +662,13 @@ void VexCldIndexedMesh::SetTriangle(int t, const int vertices[3]) {
     oldCorners[k] = _corner[static_cast<std::size_t>(base + k)];
     newCorners[k] = vertices[k];
   }
+  FollowSetTriangle(t, oldCorners, newCorners);
   if (oldCorners[0] == newCorners[0] && oldCorners[1] == newCorners[1] &&
       oldCorners[2] == newCorners[2]) {
     return;  // same corners: the links are already exact
   }
   // Nothing below throws or allocates.
+  _triangleFlags[i] = static_cast<std::uint8_t>(_triangleFlags[i] | kEdited);
   for (int k = 0; k < 3; ++k) {
     if (oldCorners[k] == newCorners[k]) continue;  // the corner stays in its vertex's list
     ListRemove(oldCorners[k] - 1, base + k);
@@ -677,6 +707,7 @@ void VexCldIndexedMesh::AddTriangle(const int vertices[3], int& newTriangle) {
   Room(_nextCorner, 3);
   Room(_triangleFlags, 1);
   Room(_orientation, 1);
+  PrepareAddedTriangle();
   // Nothing below throws or allocates: the mesh gains the triangle whole or not at all.
   const int base = 3 * _triangleCount;
   const int none[3] = {0, 0, 0};
@@ -694,4 +725,5 @@ void VexCldIndexedMesh::AddTriangle(const int vertices[3], int& newTriangle) {
   for (int k = 0; k < 3; ++k) ListInsert(corners[k] - 1, base + k);
   RematchEdges(base, none, corners);
   newTriangle = _triangleCount;
+  FollowAddedTriangle(newTriangle);
 }

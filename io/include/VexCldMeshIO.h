@@ -26,6 +26,8 @@
 #include <string>
 #include <vector>
 
+#include "VexCldMeshAttributes.h"
+
 #if defined(__GNUC__) || defined(__clang__)
 #define VEXCLD_MESHIO_API __attribute__((visibility("default")))
 #else
@@ -47,6 +49,22 @@ struct MeshData {
   // What the reader saw, for reports: the format and, for STL, whether it was binary.
   Format format = Format::Ply;
   bool binary = false;
+  // Attributes, each with one record per vertex, per corner (3 per triangle, in the order of
+  // corners) or per triangle. A polygon's face values go to each triangle of its fan.
+  std::vector<VexCldMeshAttribute> vertexAttributes = {};
+  std::vector<VexCldMeshAttribute> cornerAttributes = {};
+  std::vector<VexCldMeshAttribute> triangleAttributes = {};
+  // OBJ: the material libraries named by `mtllib`, in file order.
+  std::vector<std::string> materialLibraries = {};
+  // Read: the faces of more than three corners that were fanned into triangles.
+  std::size_t polygonsFanned = 0;
+  // Faces of more than three corners, as pairs (first triangle, triangle count) of their fans,
+  // in increasing order: the reader gives the file's; a writer writes each as one face when
+  // its triangles still form the fan (t = (a, b, c), t + 1 = (a, c, d), ...), else as triangles.
+  std::vector<int> polygons = {};
+  // Read: what the file holds that the reader does not keep, one phrase each
+  // ("the PLY element \"edge\" (12 records)").
+  std::vector<std::string> notKept = {};
 };
 
 // A file that cannot be read or written. what() is one line naming the file and the line
@@ -76,9 +94,12 @@ class VEXCLD_MESHIO_API Error : public std::runtime_error {
 // skipped, and a line that begins with no OBJ statement is an error. A NUL byte in a text
 // file (OBJ, OFF, ASCII PLY, ASCII STL) is an error. PLY: ascii and binary of both
 // byte orders; x, y, z of any scalar type; `vertex_indices` or `vertex_index` lists of
-// any integer type; uchar red, green, blue of the face element into faceColours; other
-// properties and elements skipped. OFF: `OFF` headers with optional ST, C, N prefixes
-// (extra values on vertex and face lines are skipped), `#` comments.
+// any integer type; uchar red, green, blue of the face element into faceColours. OFF: `OFF`
+// headers with optional ST, C, N prefixes, `#` comments.
+// Attributes: what each format holds goes into vertexAttributes, cornerAttributes and
+// triangleAttributes (each reader's file comment lists them: PLY's other vertex and face
+// properties by name and type, OBJ's vertex colours, corner uv and normals and labels, OFF's
+// prefixed vertex values and face colours); what the reader passes over is named in notKept.
 VEXCLD_MESHIO_API MeshData ReadMesh(const std::string& path);
 
 // Reads a mesh held in memory, as ReadMesh reads a file of the given format; messages
@@ -110,6 +131,15 @@ VEXCLD_MESHIO_API void WriteMesh(const std::string& path, const MeshData& mesh,
 // the format cannot hold.
 VEXCLD_MESHIO_API std::string WriteMeshToMemory(const MeshData& mesh, Format format,
                                                 const WriteProgress& progress = {});
+
+// What of mesh the format cannot hold, one phrase each ("vertex attribute \"colour\"",
+// "face colours"), for a warning: the writers leave it out. PLY holds the vertex and
+// triangle attributes without labels and a corner uv of 2 float values (the face's texcoord
+// list); OBJ a vertex colour of 3 values, vertex or corner
+// normals and uv (corner ones first), the labels group, object, smoothing and material and
+// the material libraries; OFF a vertex normal, colour of 3 or 4 values and uv of 2, and a
+// triangle colour of 3 or 4 values (or the face colours); STL nothing.
+VEXCLD_MESHIO_API std::vector<std::string> GetUnwritableParts(const MeshData& mesh, Format format);
 
 // The format an extension names (".ply", ".STL", ...); throws Error for an unknown one
 // (kind Read; WriteMesh reports it as kind Write).

@@ -141,6 +141,33 @@ void CheckWritable(const MeshData& mesh, Format format, const std::string& name)
     ThrowWrite(name, "face colours hold " + std::to_string(mesh.faceColours.size()) +
                          " bytes, not 3 per triangle");
   }
+  const auto checkColumns = [&](const std::vector<VexCldMeshAttribute>& columns, std::size_t records, const char* scope) {
+    for (const VexCldMeshAttribute& column : columns) {
+      if (column.components < 1 || column.values.size() != records * column.RecordBytes()) {
+        ThrowWrite(name, std::string(scope) + " attribute \"" + column.name + "\" holds " +
+                             std::to_string(column.values.size()) + " bytes, not one record per " + scope);
+      }
+      if (column.labels.empty()) continue;
+      const bool shape = column.type == VexCldValueType::kInt32 && column.components == 1;
+      for (std::size_t r = 0; r < records; ++r) {
+        if (!shape || !(column.Get(r, 0) >= 0.0 && column.Get(r, 0) < static_cast<double>(column.labels.size()))) {
+          ThrowWrite(name, std::string(scope) + " attribute \"" + column.name + "\": record " + std::to_string(r) +
+                               " names no label");
+        }
+      }
+    }
+  };
+  for (std::size_t i = 0; i < mesh.polygons.size(); i += 2) {
+    const long long first = mesh.polygons[i];
+    const long long count = i + 1 < mesh.polygons.size() ? mesh.polygons[i + 1] : 0;
+    const long long end = i >= 2 ? static_cast<long long>(mesh.polygons[i - 2]) + mesh.polygons[i - 1] : 0;
+    if (count < 2 || first < end || first + count > static_cast<long long>(triangles)) {
+      ThrowWrite(name, "polygon " + std::to_string(i / 2) + " names no run of triangles after the one before");
+    }
+  }
+  checkColumns(mesh.vertexAttributes, vertices, "vertex");
+  checkColumns(mesh.cornerAttributes, 3 * triangles, "corner");
+  checkColumns(mesh.triangleAttributes, triangles, "triangle");
   for (std::size_t i = 0; i < mesh.coordinates.size(); ++i) {
     if (!std::isfinite(mesh.coordinates[i])) {
       ThrowWrite(name, "vertex " + std::to_string(i / 3) + " has a coordinate that is not finite");

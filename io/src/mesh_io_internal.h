@@ -100,6 +100,13 @@ class PolygonFan {
   long long _count = 0;
 };
 
+// Notes that the last `triangles` triangles of mesh are the fan of one polygon.
+inline void NotePolygon(MeshData& mesh, std::size_t triangles) {
+  mesh.polygons.push_back(static_cast<int>(mesh.corners.size() / 3 - triangles));
+  mesh.polygons.push_back(static_cast<int>(triangles));
+  ++mesh.polygonsFanned;
+}
+
 // ---- Text cursor ----------------------------------------------------------------------------
 
 inline bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v'; }
@@ -364,6 +371,69 @@ void WriteElements(OutputBuffer& out, std::size_t count, Write&& write) {
     begin = end;
   }
 }
+
+// ---- Attributes -------------------------------------------------------------------------------
+
+// The names of an attribute's components in a file: its parts, else the common names
+// (normal: nx ny nz; colour: red green blue alpha; uv: u v w), else the name (one component)
+// or name_0, name_1, ...
+std::vector<std::string> PartNames(const VexCldMeshAttribute& attribute);
+
+// A column PLY stores: one without labels.
+inline bool IsPlyColumn(const VexCldMeshAttribute& attribute) { return attribute.labels.empty(); }
+// The corner column PLY stores as the face's texcoord list: the first "uv" of 2 float values.
+const VexCldMeshAttribute* PlyTexcoords(const std::vector<VexCldMeshAttribute>& corner);
+
+// The first attribute of that name, without labels, of minComponents..maxComponents whose
+// values a text format can write (all finite; with noneAllowed also records all NaN, a corner
+// without a value), or null.
+const VexCldMeshAttribute* FindAttribute(const std::vector<VexCldMeshAttribute>& attributes,
+                                         std::string_view name, int minComponents, int maxComponents,
+                                         bool noneAllowed = false);
+
+// The columns OBJ and OFF write (the first of each common name that fits the format).
+bool IsObjLabel(const VexCldMeshAttribute& attribute);
+bool IsObjVertexColumn(const std::vector<VexCldMeshAttribute>& vertex, const VexCldMeshAttribute& attribute);
+bool IsObjCornerColumn(const std::vector<VexCldMeshAttribute>& corner, const VexCldMeshAttribute& attribute);
+bool IsOffVertexColumn(const std::vector<VexCldMeshAttribute>& vertex, const VexCldMeshAttribute& attribute);
+
+// The faces a writer writes: each polygon whose triangles still form its fan, of at most
+// maxCorners corners, as one face; every other triangle alone. Faces are visited by their
+// first triangle in increasing order.
+class FacePlan {
+ public:
+  FacePlan(const MeshData& mesh, std::size_t maxCorners) {
+    const std::vector<int>& p = mesh.polygons;
+    const int* c = mesh.corners.data();
+    _faces = mesh.corners.size() / 3;
+    for (std::size_t i = 0; i + 1 < p.size(); i += 2) {
+      const std::size_t first = static_cast<std::size_t>(p[i]);
+      const std::size_t count = static_cast<std::size_t>(p[i + 1]);
+      bool fan = count + 2 <= maxCorners;
+      for (std::size_t t = first + 1; fan && t < first + count; ++t) {
+        fan = c[3 * t] == c[3 * first] && c[3 * t + 1] == c[3 * t - 1];
+      }
+      if (!fan) continue;
+      _polygons.emplace_back(first, count);
+      _faces -= count - 1;
+    }
+  }
+  std::size_t Faces() const { return _faces; }
+  // The triangles of the face that begins at triangle t: 1 for a triangle alone, the fan's
+  // count for a polygon, 0 for a triangle inside a fan (called with t increasing).
+  std::size_t TrianglesAt(std::size_t t) {
+    while (_next < _polygons.size() && _polygons[_next].first + _polygons[_next].second <= t) ++_next;
+    if (_next == _polygons.size() || t < _polygons[_next].first) return 1;
+    return t == _polygons[_next].first ? _polygons[_next].second : 0;
+  }
+  // The corner (index into corners) of corner j of the face that begins at triangle t.
+  static std::size_t Corner(std::size_t t, std::size_t j) { return j < 2 ? 3 * t + j : 3 * (t + j - 2) + 2; }
+
+ private:
+  std::vector<std::pair<std::size_t, std::size_t>> _polygons;
+  std::size_t _next = 0;
+  std::size_t _faces = 0;
+};
 
 // ---- Writers ----------------------------------------------------------------------------------
 // The mesh is already checked: shapes, index range, finite coordinates, for STL the float range.

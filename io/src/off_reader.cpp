@@ -1,23 +1,75 @@
 // OFF reader: an optional `OFF` keyword (with ST, C or N prefixes), the vertex, face and
 // edge counts, the vertices, then faces as a count followed by that many indices, fanned
-// into triangles. '#' starts a comment; values after x y z on a vertex line and after
-// the indices on a face line (colours, normals, texture coordinates) are skipped.
+// into triangles. '#' starts a comment. Kept as attributes: the vertex values the keyword's
+// prefixes name (N: "normal", C: "colour" of 3 or 4 values, ST: "uv"; in that order after
+// x y z), and a face colour of 3 or 4 values after the indices ("colour"), when every
+// element has them alike (else they are named in notKept). Other values are skipped.
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "mesh_io_internal.h"
 
 namespace vexcld::io::detail {
 namespace {
 
+struct OffPrefixes {
+  bool texture = false, colour = false, normal = false;
+};
+
 // [ST][C][N]OFF: the variants whose vertices start with x y z.
-bool IsPlainOffKeyword(std::string_view word) {
-  if (word.substr(0, 2) == "ST") word.remove_prefix(2);
-  if (word.substr(0, 1) == "C") word.remove_prefix(1);
-  if (word.substr(0, 1) == "N") word.remove_prefix(1);
+bool IsPlainOffKeyword(std::string_view word, OffPrefixes& prefixes) {
+  if (word.substr(0, 2) == "ST") word.remove_prefix((prefixes.texture = true, 2));
+  if (word.substr(0, 1) == "C") word.remove_prefix((prefixes.colour = true, 1));
+  if (word.substr(0, 1) == "N") word.remove_prefix((prefixes.normal = true, 1));
   return word == "OFF";
 }
+
+// The numbers left on the line, at most max (more are counted but not kept): they end at the
+// line end, a comment or a word that is no number.
+int LineValues(TextCursor& text, double* out, int max) {
+  int count = 0;
+  for (text.SkipBlanks(); !text.AtLineEnd(); text.SkipBlanks()) {
+    const char c = text.Peek();
+    if (!(c == '-' || c == '+' || c == '.' || (c >= '0' && c <= '9'))) break;
+    const double value = text.Double("a value");
+    if (count < max) out[count] = value;
+    ++count;
+  }
+  return count;
+}
+
+// Values of one width per element, gathered while every element gives that width (0: the
+// element has none; -1: its values do not fit the keyword).
+struct ValueColumn {
+  explicit ValueColumn(const char* n) : name(n) {}
+  const char* name;
+  int width = 0;
+  bool mixed = false;
+  std::vector<double> values;
+  std::size_t elements = 0;
+
+  void Add(const double* v, int n, std::size_t times) {
+    if (elements++ == 0) width = n;
+    mixed = mixed || n != width;
+    if (mixed || width <= 0) return;
+    for (std::size_t t = 0; t < times; ++t) values.insert(values.end(), v, v + n);
+  }
+  void Finish(std::vector<VexCldMeshAttribute>& columns, std::vector<std::string>& notKept, const char* what) {
+    if (mixed || width < 0) {
+      notKept.push_back(std::string("the OFF ") + what + " " + name + " values (not alike on every " + what + ")");
+    }
+    if (mixed || width <= 0) return;
+    VexCldMeshAttribute column;
+    column.name = name;
+    column.components = width;
+    column.values.resize(values.size() * sizeof(double));
+    if (!values.empty()) std::memcpy(column.values.data(), values.data(), column.values.size());
+    columns.push_back(std::move(column));
+  }
+};
 
 long long Count(TextCursor& text, const char* what) {
   text.SkipSpace(true);
@@ -35,13 +87,14 @@ MeshData ReadOff(const unsigned char* data, std::size_t size, const std::string&
   MeshData mesh = EmptyMesh(Format::Off, false);
 
   text.SkipSpace(true);
+  OffPrefixes prefixes;
   const std::string_view start(text.Position(), text.Remaining());
   const std::size_t digits = start.find_first_not_of("0123456789");
   const bool counts = digits != 0 && (digits == std::string_view::npos || IsSpace(start[digits]));
   if (!counts) {  // the keyword may be left out
     const std::size_t line = text.Line();
     const std::string_view keyword = text.Word();
-    if (!IsPlainOffKeyword(keyword)) {
+    if (!IsPlainOffKeyword(keyword, prefixes)) {
       if (keyword.size() >= 3 && keyword.substr(keyword.size() - 3) == "OFF") {
         text.Fail("unsupported OFF variant \"" + std::string(keyword) + "\"");
       }
@@ -61,6 +114,8 @@ MeshData ReadOff(const unsigned char* data, std::size_t size, const std::string&
   ReserveLarge(mesh.coordinates, 3 * std::min<std::size_t>(static_cast<std::size_t>(vertexCount), room / 6 + 1));
   ReserveLarge(mesh.corners, 3 * std::min<std::size_t>(static_cast<std::size_t>(faceCount), room / 8 + 1));
 
+  const bool any = prefixes.normal || prefixes.colour || prefixes.texture;
+  ValueColumn normal{"normal"}, vertexColour{"colour"}, uv{"uv"}, faceColour{"colour"};
   for (long long v = 0; v < vertexCount; ++v) {
     text.SkipSpace(true);
     if (text.AtEnd()) {
@@ -68,6 +123,16 @@ MeshData ReadOff(const unsigned char* data, std::size_t size, const std::string&
                 std::to_string(vertexCount) + " vertices");
     }
     for (int axis = 0; axis < 3; ++axis) mesh.coordinates.push_back(text.Double("a coordinate"));
+    if (any) {
+      double values[12];
+      const int n = LineValues(text, values, 12);
+      const int fixed = 3 * prefixes.normal + 2 * prefixes.texture;
+      const int colour = prefixes.colour ? n - fixed : 0;
+      const bool fits = n <= 12 && colour >= 0 && (!prefixes.colour || colour == 3 || colour == 4);
+      if (prefixes.normal) normal.Add(values, fits ? 3 : -1, 1);
+      if (prefixes.colour) vertexColour.Add(values + 3 * prefixes.normal, fits ? colour : -1, 1);
+      if (prefixes.texture) uv.Add(values + (fits ? n - 2 : 0), fits ? 2 : -1, 1);
+    }
     text.SkipLine();
   }
   for (long long f = 0; f < faceCount; ++f) {
@@ -92,8 +157,16 @@ MeshData ReadOff(const unsigned char* data, std::size_t size, const std::string&
       }
       fan.Add(static_cast<int>(index));
     }
+    double colour[4];
+    const int n = LineValues(text, colour, 4);
+    faceColour.Add(colour, n == 3 || n == 4 ? n : 0, static_cast<std::size_t>(corners - 2));
+    if (corners > 3) NotePolygon(mesh, static_cast<std::size_t>(corners - 2));
     text.SkipLine();
   }
+  normal.Finish(mesh.vertexAttributes, mesh.notKept, "vertex");
+  vertexColour.Finish(mesh.vertexAttributes, mesh.notKept, "vertex");
+  uv.Finish(mesh.vertexAttributes, mesh.notKept, "vertex");
+  faceColour.Finish(mesh.triangleAttributes, mesh.notKept, "face");
   return mesh;
 }
 

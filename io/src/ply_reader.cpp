@@ -1,9 +1,14 @@
 // PLY reader: ascii, binary_little_endian and binary_big_endian. From the `vertex` element
 // it takes x, y, z (any scalar type); from the `face` element the `vertex_indices` (or
 // `vertex_index`) list of any integer types, fanned into triangles, and uchar red, green,
-// blue into faceColours. Every other property and element is skipped.
+// blue into faceColours. The vertex and face element's other scalar properties are kept as
+// attributes by name and type: nx, ny, nz as "normal"; red, green, blue (alpha) of one type as
+// "colour" (of the face: when not uchar); u, v (or s, t, texture_u, texture_v) as "uv"; any
+// other as an attribute of its own name; a face's float `texcoord` list (u, v per corner) as
+// the corner attribute "uv". Other lists and other elements are skipped and named in notKept.
 #include <algorithm>
 #include <climits>
+#include <limits>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -52,11 +57,14 @@ bool ParseScalar(std::string_view word, Scalar& type) {
   return false;
 }
 
-enum class Role : std::uint8_t { Skip, X, Y, Z, Indices, Red, Green, Blue };
+enum class Role : std::uint8_t { Skip, X, Y, Z, Indices, Red, Green, Blue, Attribute, Texcoord };
 
 struct Property {
   Role role = Role::Skip;
   bool list = false;
+  std::string name;
+  int attribute = -1;  // Role::Attribute: the column and the component in it
+  int component = 0;
   Scalar type = Scalar::Float32;       // of the value, or of the list's items
   Scalar countType = Scalar::UInt8;    // of the list's count
 };
@@ -79,7 +87,134 @@ struct Header {
   std::size_t dataLine = 0;    // line of that byte, for ascii data
   std::uint64_t vertexCount = 0;
   bool colours = false;        // the face element has uchar red, green and blue
+  std::vector<VexCldMeshAttribute> vertexColumns;  // empty columns for Role::Attribute
+  std::vector<VexCldMeshAttribute> faceColumns;
+  std::vector<VexCldMeshAttribute> cornerColumns;  // the face's texcoord list, as corner "uv"
+  std::vector<std::string> notKept;
 };
+
+// A face's texcoord list (u, v per corner) into the corner column "uv": gathered while the
+// face is read, then given to the corners of its fan once its corner count is known. An
+// empty list is a face without texture (NaN); a list of another length drops the column,
+// named in notKept.
+class TexcoordList {
+ public:
+  explicit TexcoordList(MeshData& mesh)
+      : _mesh(mesh), _column(mesh.cornerAttributes.empty() ? nullptr : &mesh.cornerAttributes[0]) {}
+  void Clear() { _values.clear(); }
+  void Add(double value) { _values.push_back(value); }
+  void Finish(std::size_t corners) {
+    if (_column == nullptr) return;
+    if (_values.empty()) _values.assign(2 * corners, std::numeric_limits<double>::quiet_NaN());  // no texture
+    if (_values.size() != 2 * corners) {
+      _mesh.cornerAttributes.clear();
+      _mesh.notKept.push_back("the PLY texcoord lists (not 2 values per corner on every face)");
+      _column = nullptr;
+      return;
+    }
+    std::size_t r = _column->Count();
+    _column->Resize(r + 3 * (corners - 2));
+    for (std::size_t j = 2; j < corners; ++j) {
+      for (const std::size_t c : {std::size_t{0}, j - 1, j}) {
+        _column->Set(r, 0, _values[2 * c]);
+        _column->Set(r++, 1, _values[2 * c + 1]);
+      }
+    }
+  }
+
+ private:
+  MeshData& _mesh;
+  VexCldMeshAttribute* _column;
+  std::vector<double> _values;
+};
+
+VexCldValueType ValueType(Scalar type) { return static_cast<VexCldValueType>(static_cast<int>(type)); }
+
+// The common attributes and the property names that make them, in component order; the
+// first `needed` names must all be there.
+struct Grouping {
+  const char* attribute;
+  const char* names[4];
+  int needed;
+};
+constexpr Grouping kGroupings[] = {
+    {"normal", {"nx", "ny", "nz", nullptr}, 3},
+    {"colour", {"red", "green", "blue", "alpha"}, 3},
+    {"uv", {"u", "v", nullptr, nullptr}, 2},
+    {"uv", {"s", "t", nullptr, nullptr}, 2},
+    {"uv", {"texture_u", "texture_v", nullptr, nullptr}, 2},
+    {"uv", {"texture_s", "texture_t", nullptr, nullptr}, 2},
+};
+
+// Gives every scalar property that is nothing else a column: a grouping when its names are
+// there with one type, else a column of its own. Lists are named in notKept.
+void AssignColumns(Element& element, std::vector<VexCldMeshAttribute>& columns, std::vector<std::string>& notKept) {
+  auto free = [&](const char* name) -> Property* {
+    for (Property& p : element.properties) {
+      if (p.role == Role::Skip && !p.list && p.name == name) return &p;
+    }
+    return nullptr;
+  };
+  for (const Grouping& grouping : kGroupings) {
+    Property* found[4] = {nullptr, nullptr, nullptr, nullptr};
+    int count = 0;
+    bool complete = true;
+    for (int k = 0; k < 4 && grouping.names[k] != nullptr; ++k) {
+      found[k] = free(grouping.names[k]);
+      if (found[k] != nullptr && found[k]->type != (found[0] != nullptr ? found[0]->type : found[k]->type)) found[k] = nullptr;
+      if (found[k] == nullptr) {
+        complete = complete && k >= grouping.needed;
+        if (k < grouping.needed) break;
+        continue;
+      }
+      count = k + 1;
+    }
+    if (!complete || count < grouping.needed) continue;
+    VexCldMeshAttribute column;
+    column.name = grouping.attribute;
+    column.type = ValueType(found[0]->type);
+    column.components = 0;
+    for (int k = 0; k < count; ++k) {
+      if (found[k] == nullptr) break;
+      found[k]->role = Role::Attribute;
+      found[k]->attribute = static_cast<int>(columns.size());
+      found[k]->component = column.components++;
+      column.parts.push_back(found[k]->name);
+    }
+    columns.push_back(std::move(column));
+  }
+  for (Property& p : element.properties) {
+    if (p.role != Role::Skip) continue;
+    if (p.list) {
+      notKept.push_back("the PLY list property \"" + p.name + "\" of \"" + element.name + "\"");
+      continue;
+    }
+    VexCldMeshAttribute column;
+    column.name = p.name;
+    column.type = ValueType(p.type);
+    column.parts = {p.name};
+    p.role = Role::Attribute;
+    p.attribute = static_cast<int>(columns.size());
+    columns.push_back(std::move(column));
+  }
+  // The columns in the order of their first property in the file.
+  std::vector<int> order;
+  for (const Property& p : element.properties) {
+    if (p.role == Role::Attribute && std::find(order.begin(), order.end(), p.attribute) == order.end()) {
+      order.push_back(p.attribute);
+    }
+  }
+  std::vector<VexCldMeshAttribute> sorted;
+  std::vector<int> place(columns.size());
+  for (const int column : order) {
+    place[static_cast<std::size_t>(column)] = static_cast<int>(sorted.size());
+    sorted.push_back(std::move(columns[static_cast<std::size_t>(column)]));
+  }
+  for (Property& p : element.properties) {
+    if (p.role == Role::Attribute) p.attribute = place[static_cast<std::size_t>(p.attribute)];
+  }
+  columns = std::move(sorted);
+}
 
 // ---- Header ---------------------------------------------------------------------------------
 
@@ -171,6 +306,7 @@ Header ParseHeader(const unsigned char* data, std::size_t size, const std::strin
       text.SkipBlanks();
       const std::string_view propertyName = text.Word();
       if (propertyName.empty()) text.Fail("property without a name");
+      property.name = std::string(propertyName);
       if (element.isVertex && !property.list) {
         if (propertyName == "x") property.role = Role::X;
         if (propertyName == "y") property.role = Role::Y;
@@ -213,11 +349,68 @@ Header ParseHeader(const unsigned char* data, std::size_t size, const std::strin
     }
     if (!indices) ThrowAtLine(name, face->line, "the face element has no vertex_indices list");
     header.colours = colourParts == 3;
+    if (!header.colours) {  // a part of a colour: kept as its own column
+      for (Property& p : face->properties) {
+        if (p.role == Role::Red || p.role == Role::Green || p.role == Role::Blue) p.role = Role::Skip;
+      }
+    }
+    for (Property& p : face->properties) {
+      if (p.list && p.role == Role::Skip && p.name == "texcoord" && !IsInteger(p.type) && header.cornerColumns.empty()) {
+        p.role = Role::Texcoord;
+        VexCldMeshAttribute uv;
+        uv.name = "uv";
+        uv.type = ValueType(p.type);
+        uv.components = 2;
+        header.cornerColumns.push_back(std::move(uv));
+      }
+    }
+    AssignColumns(*face, header.faceColumns, header.notKept);
+  }
+  AssignColumns(*vertex, header.vertexColumns, header.notKept);
+  for (const Element& e : header.elements) {
+    if (!e.isVertex && !e.isFace && e.count > 0) {
+      header.notKept.push_back("the PLY element \"" + e.name + "\" (" + std::to_string(e.count) + " records)");
+    }
   }
   header.dataOffset = static_cast<std::size_t>(text.Position() - reinterpret_cast<const char*>(data));
   header.dataLine = text.Line();
   return header;
 }
+
+// One record of each column, filled property by property and then appended to the columns
+// once per triangle of the face (once for a vertex).
+class RecordBuffer {
+ public:
+  explicit RecordBuffer(std::vector<VexCldMeshAttribute>& columns) : _columns(columns) {
+    for (const VexCldMeshAttribute& column : columns) {
+      VexCldMeshAttribute one;
+      one.type = column.type;
+      one.components = column.components;
+      one.Resize(1);
+      _records.push_back(std::move(one));
+    }
+  }
+  bool Empty() const { return _columns.empty(); }
+  VexCldMeshAttribute& Of(const Property& p) { return _records[static_cast<std::size_t>(p.attribute)]; }
+  // The value at p in the file's byte order (swap: the other order than this machine's).
+  void Take(const Property& p, const unsigned char* at, bool swap) {
+    VexCldMeshAttribute& one = Of(p);
+    const std::size_t n = VexCldValueSize(one.type);
+    unsigned char* to = one.Record(0) + n * static_cast<std::size_t>(p.component);
+    for (std::size_t i = 0; i < n; ++i) to[i] = at[swap ? n - 1 - i : i];
+  }
+  void Append(std::size_t times) {
+    for (std::size_t c = 0; c < _columns.size(); ++c) {
+      for (std::size_t t = 0; t < times; ++t) {
+        _columns[c].values.insert(_columns[c].values.end(), _records[c].values.begin(), _records[c].values.end());
+      }
+    }
+  }
+
+ private:
+  std::vector<VexCldMeshAttribute>& _columns;
+  std::vector<VexCldMeshAttribute> _records;
+};
 
 // ---- Binary data ----------------------------------------------------------------------------
 
@@ -258,7 +451,8 @@ class BinaryReader {
  public:
   BinaryReader(const unsigned char* data, std::size_t size, const Header& header,
                const std::string& name, MeshData& mesh)
-      : _data(data), _size(size), _big(header.encoding == Encoding::Big), _header(header),
+      : _data(data), _size(size), _big(header.encoding == Encoding::Big),
+        _swap(_big != (std::endian::native == std::endian::big)), _header(header),
         _name(name), _mesh(mesh) {}
 
   void Read() {
@@ -345,8 +539,10 @@ class BinaryReader {
                       "vertex " + std::to_string(i / 3) + " has a coordinate that is not finite");
         }
       }
+      ReadFixedColumns(element, base, stride, count);
       return offset + count * stride;
     }
+    RecordBuffer record(_mesh.vertexAttributes);
     for (std::size_t i = 0; i < count; ++i) {
       for (const Property& p : element.properties) {
         if (p.list) {
@@ -355,7 +551,9 @@ class BinaryReader {
         }
         const std::size_t bytes = SizeOf(p.type);
         if (_size - offset < bytes) Truncated(element, i, offset);
-        if (p.role != Role::Skip) {
+        if (p.role == Role::Attribute) {
+          record.Take(p, _data + offset, _swap);
+        } else if (p.role != Role::Skip) {
           const double value = LoadScalar(p.type, _data + offset, _big);
           if (!std::isfinite(value)) {
             ThrowAtByte(_name, offset, "vertex " + std::to_string(i) + " has a coordinate that is not finite");
@@ -364,8 +562,28 @@ class BinaryReader {
         }
         offset += bytes;
       }
+      record.Append(1);
     }
     return offset;
+  }
+
+  // The vertex columns of fixed records, each component copied from its place in the record.
+  void ReadFixedColumns(const Element& element, const unsigned char* base, std::size_t stride, std::size_t count) {
+    std::size_t at = 0;
+    for (const Property& p : element.properties) {
+      if (p.role == Role::Attribute) {
+        VexCldMeshAttribute& column = _mesh.vertexAttributes[static_cast<std::size_t>(p.attribute)];
+        if (column.values.empty()) ResizeLarge(column.values, count * column.RecordBytes());
+        const std::size_t n = SizeOf(p.type);
+        unsigned char* to = column.values.data() + n * static_cast<std::size_t>(p.component);
+        const std::size_t step = column.RecordBytes();
+        for (std::size_t i = 0; i < count; ++i, to += step) {
+          const unsigned char* from = base + i * stride + at;
+          for (std::size_t b = 0; b < n; ++b) to[b] = from[_swap ? n - 1 - b : b];
+        }
+      }
+      at += SizeOf(p.type);
+    }
   }
 
   template <typename T>
@@ -402,10 +620,16 @@ class BinaryReader {
   std::size_t ReadCommonFaces(const Element& element, std::size_t offset) {
     std::size_t tail = 0;  // bytes after the list
     std::size_t colourAt[3] = {0, 0, 0};
+    std::vector<std::pair<const Property*, std::size_t>> columnAt;  // attribute properties, their place
     for (auto p = element.properties.begin() + 1; p != element.properties.end(); ++p) {
-      if (p->role != Role::Skip) colourAt[static_cast<int>(p->role) - static_cast<int>(Role::Red)] = tail;
+      if (p->role == Role::Attribute) {
+        columnAt.emplace_back(&*p, tail);
+      } else if (p->role != Role::Skip) {
+        colourAt[static_cast<int>(p->role) - static_cast<int>(Role::Red)] = tail;
+      }
       tail += SizeOf(p->type);
     }
+    RecordBuffer record(_mesh.triangleAttributes);
     const bool colours = _header.colours;
     const bool isSigned = element.properties.front().type == Scalar::Int32;
     const std::uint64_t vertexCount = _header.vertexCount;
@@ -445,11 +669,20 @@ class BinaryReader {
           index[1] = raw;
         }
       }
+      const unsigned char* properties = _data + offset + 1 + 4 * k;
       if (colours) {
-        const unsigned char* properties = _data + offset + 1 + 4 * k;
         for (std::size_t t = used; t < used + added; t += 3) {
           for (int c = 0; c < 3; ++c) faceColours[t + c] = properties[colourAt[c]];
         }
+      }
+      if (!record.Empty()) {
+        for (const auto& [p, place] : columnAt) record.Take(*p, properties + place, _swap);
+        record.Append(k - 2);
+      }
+      if (k > 3) {
+        _mesh.polygons.push_back(static_cast<int>(used / 3));
+        _mesh.polygons.push_back(static_cast<int>(k - 2));
+        ++_mesh.polygonsFanned;
       }
       used += added;
       offset += bytes;
@@ -465,11 +698,23 @@ class BinaryReader {
     ReserveLarge(_mesh.corners, element.count * 3);
     if (_header.colours) ReserveLarge(_mesh.faceColours, element.count * 3);
     std::uint8_t colour[3] = {0, 0, 0};
+    RecordBuffer record(_mesh.triangleAttributes);
+    TexcoordList texcoords(_mesh);
     for (std::uint64_t f = 0; f < element.count; ++f) {
       std::size_t triangles = 0;
+      texcoords.Clear();
       for (const Property& p : element.properties) {
         if (p.role == Role::Indices) {
           offset = ReadIndices(element, p, f, offset, triangles);
+          continue;
+        }
+        if (p.role == Role::Texcoord) {
+          const std::size_t end = SkipList(element, p, f, offset);
+          const std::size_t item = SizeOf(p.type);
+          for (std::size_t at = offset + SizeOf(p.countType); at < end; at += item) {
+            texcoords.Add(LoadScalar(p.type, _data + at, _big));
+          }
+          offset = end;
           continue;
         }
         if (p.list) {
@@ -478,9 +723,16 @@ class BinaryReader {
         }
         const std::size_t bytes = SizeOf(p.type);
         if (_size - offset < bytes) Truncated(element, f, offset);
-        if (p.role != Role::Skip) colour[static_cast<int>(p.role) - static_cast<int>(Role::Red)] = _data[offset];
+        if (p.role == Role::Attribute) {
+          record.Take(p, _data + offset, _swap);
+        } else if (p.role != Role::Skip) {
+          colour[static_cast<int>(p.role) - static_cast<int>(Role::Red)] = _data[offset];
+        }
         offset += bytes;
       }
+      record.Append(triangles);
+      texcoords.Finish(triangles + 2);
+      if (triangles > 1) NotePolygon(_mesh, triangles);
       if (_header.colours) {
         for (std::size_t t = 0; t < triangles; ++t) _mesh.faceColours.insert(_mesh.faceColours.end(), colour, colour + 3);
       }
@@ -532,6 +784,7 @@ class BinaryReader {
   const unsigned char* _data;
   std::size_t _size;
   bool _big;
+  bool _swap;  // the file's byte order is not this machine's
   const Header& _header;
   const std::string& _name;
   MeshData& _mesh;
@@ -595,11 +848,32 @@ class AsciiReader {
     return items;
   }
 
+  // An attribute value of the property's type into the record.
+  void Value(const Property& p, RecordBuffer& record) {
+    _text.SkipSpace(false);
+    VexCldMeshAttribute& one = record.Of(p);
+    if (!IsInteger(p.type)) {
+      one.Set(0, p.component, _text.Double("a property value"));
+      return;
+    }
+    const long long value = _text.Integer("an integer property value");
+    const std::size_t bits = 8 * SizeOf(p.type);
+    const bool isSigned = p.type == Scalar::Int8 || p.type == Scalar::Int16 || p.type == Scalar::Int32;
+    const long long high = isSigned ? (1LL << (bits - 1)) - 1 : (1LL << bits) - 1;
+    const long long low = isSigned ? -high - 1 : 0;
+    if (value < low || value > high) {
+      _text.Fail("value " + std::to_string(value) + " of property \"" + p.name + "\" is out of its type's range");
+    }
+    one.Set(0, p.component, static_cast<double>(value));
+  }
+
   void ReadVertex(const Element& element) {
     double xyz[3] = {0.0, 0.0, 0.0};
     for (const Property& p : element.properties) {
       if (p.list) {
         for (long long k = ListLength(); k > 0; --k) Skip();
+      } else if (p.role == Role::Attribute) {
+        Value(p, _vertexRecord);
       } else if (p.role != Role::Skip) {
         _text.SkipSpace(false);
         xyz[static_cast<int>(p.role) - static_cast<int>(Role::X)] = _text.Double("a coordinate");
@@ -608,12 +882,21 @@ class AsciiReader {
       }
     }
     _mesh.coordinates.insert(_mesh.coordinates.end(), xyz, xyz + 3);
+    _vertexRecord.Append(1);
   }
 
   void ReadFace(const Element& element, std::uint64_t f) {
     std::uint8_t colour[3] = {0, 0, 0};
     long long triangles = 0;
+    _texcoords.Clear();
     for (const Property& p : element.properties) {
+      if (p.role == Role::Texcoord) {
+        for (long long k = ListLength(); k > 0; --k) {
+          _text.SkipSpace(false);
+          _texcoords.Add(_text.Double("a texture coordinate"));
+        }
+        continue;
+      }
       if (p.role == Role::Indices) {
         const long long corners = ListLength();
         if (corners < 3) _text.Fail("face " + std::to_string(f) + " has " + std::to_string(corners) + " vertices");
@@ -631,6 +914,8 @@ class AsciiReader {
         triangles = corners - 2;
       } else if (p.list) {
         for (long long k = ListLength(); k > 0; --k) Skip();
+      } else if (p.role == Role::Attribute) {
+        Value(p, _faceRecord);
       } else if (p.role != Role::Skip) {
         _text.SkipSpace(false);
         const long long value = _text.Integer("a colour value");
@@ -643,6 +928,9 @@ class AsciiReader {
     if (_header.colours) {
       for (long long t = 0; t < triangles; ++t) _mesh.faceColours.insert(_mesh.faceColours.end(), colour, colour + 3);
     }
+    _faceRecord.Append(static_cast<std::size_t>(triangles));
+    _texcoords.Finish(static_cast<std::size_t>(triangles + 2));
+    if (triangles > 1) NotePolygon(_mesh, static_cast<std::size_t>(triangles));
   }
 
   void SkipRecord(const Element& element) {
@@ -659,6 +947,9 @@ class AsciiReader {
   const Header& _header;
   const std::string& _name;
   MeshData& _mesh;
+  RecordBuffer _vertexRecord{_mesh.vertexAttributes};
+  RecordBuffer _faceRecord{_mesh.triangleAttributes};
+  TexcoordList _texcoords{_mesh};
 };
 
 }  // namespace
@@ -666,6 +957,10 @@ class AsciiReader {
 MeshData ReadPly(const unsigned char* data, std::size_t size, const std::string& name) {
   const Header header = ParseHeader(data, size, name);
   MeshData mesh = EmptyMesh(Format::Ply, header.encoding != Encoding::Ascii);
+  mesh.vertexAttributes = header.vertexColumns;
+  mesh.triangleAttributes = header.faceColumns;
+  mesh.cornerAttributes = header.cornerColumns;
+  mesh.notKept = header.notKept;
   if (mesh.binary) {
     BinaryReader(data, size, header, name, mesh).Read();
   } else {

@@ -48,6 +48,32 @@ TEST(MarkTest, ColoursEachTriangleByItsFirstClass) {
   for (std::size_t t = 0; t < 4; ++t) EXPECT_EQ(Colour(tetra, t), colours.at("clean"));
 }
 
+// Each vertex has the colour of its triangle of the first class, in legend order.
+TEST(MarkTest, ColoursEachVertexByTheFirstClassOfItsTriangles) {
+  TempDir dir;
+  const std::string input = std::string(VEXCLD_SAMPLE_DIR) + "/defects.off";
+  const std::string output = dir / "marked.ply";
+  const nlohmann::json legend = ParseJson(RunTool({"mark", "--json", input, "-o", output}, dir));
+  const io::MeshData marked = io::ReadMesh(output);
+  std::map<std::array<int, 3>, std::size_t> rank;
+  for (const auto& entry : legend["legend"]) {
+    rank.emplace(std::array<int, 3>{entry["rgb"][0], entry["rgb"][1], entry["rgb"][2]}, rank.size());
+  }
+  ASSERT_EQ(marked.vertexAttributes.size(), 1u);
+  const VexCldMeshAttribute& colour = marked.vertexAttributes[0];
+  ASSERT_EQ(colour.name, "colour");
+  std::vector<std::size_t> first(marked.coordinates.size() / 3, rank.size() - 1);
+  for (std::size_t c = 0; c < marked.corners.size(); ++c) {
+    std::size_t& v = first[static_cast<std::size_t>(marked.corners[c])];
+    v = std::min(v, rank.at(Colour(marked, c / 3)));
+  }
+  for (std::size_t v = 0; v < first.size(); ++v) {
+    const std::array<int, 3> rgb = {int(colour.Get(v, 0)), int(colour.Get(v, 1)), int(colour.Get(v, 2))};
+    EXPECT_EQ(rank.at(rgb), first[v]) << "vertex " << v;
+  }
+  EXPECT_LT(*std::min_element(first.begin(), first.end()), rank.size() - 1);  // some vertex is marked
+}
+
 TEST(MarkTest, WritesOnlyPlyAndNeverOverAFile) {
   TempDir dir;
   const std::string input = dir / "closed.off";

@@ -11,6 +11,7 @@
 #include <VexCldMeshCleaner>
 
 #include "atomic_output.h"
+#include "clean_attributes.h"
 #include "clean_steps.h"
 #include "diagnostics.h"
 #include "mesh_input.h"
@@ -173,12 +174,14 @@ int RunClean(const VexCldToolCleanOptions& options, command::VexCldCatalogue cat
              std::FILE* out) {
   const std::vector<const VexCldOperation*> selected = SelectCleanSteps(options, catalogue);
   CheckOutputTarget(options.input, options.output, options.force);
+  if (options.map) CheckMapPath(*options.map, options.force);
   const io::Format outputFormat = io::FormatFromPath(options.output);
 
   VexCldToolProgress progress(!options.quiet);
   VexCldToolReport before;
   before.file = options.input;
-  std::unique_ptr<VexCldIndexedMesh> mesh = LoadMesh(options.input, options.jobs, progress, before);
+  io::MeshData file;  // what the input holds beside the mesh
+  std::unique_ptr<VexCldIndexedMesh> mesh = LoadMesh(options.input, options.jobs, progress, before, &file);
   if (mesh->GetLiveTriangleCount() == 0) {
     throw VexCldToolError(kExitInput, options.input + ": the file holds no triangles, only "
                                                       "points: there is no surface to clean");
@@ -197,16 +200,30 @@ int RunClean(const VexCldToolCleanOptions& options, command::VexCldCatalogue cat
   after.file = options.output;
   after.format = io::FormatName(outputFormat);
   io::MeshData result;
+  VexCldToolProvenance provenance;
+  std::vector<std::string> attributeWarnings;
   {
     auto start = std::chrono::steady_clock::now();
     VexCldToolProgressStep step(progress, "write");
     VexCldIndexedMesh::Compacted compacted = mesh->GetCompacted();
+    if (options.map) provenance = GetProvenance(*mesh, compacted);
+    if (!options.triangulate) result.polygons = KeptPolygons(*mesh, compacted, file.polygons);
     mesh.reset();
     result.coordinates = std::move(compacted.coordinates);
     result.corners = std::move(compacted.corners);
+    result.vertexAttributes = std::move(compacted.vertexAttributes);
+    result.cornerAttributes = std::move(compacted.cornerAttributes);
+    result.triangleAttributes = std::move(compacted.triangleAttributes);
+    result.materialLibraries = file.materialLibraries;
     result.format = outputFormat;
+    MoveAgreeingCornersToVertices(result, outputFormat);
+    attributeWarnings = AttributeWarnings(file, result, outputFormat, options.triangulate);
     WriteMeshAtomically(options.output, result, options.force,
                         [&step](std::size_t done, std::size_t all) { step.Report(done, all); });
+    if (options.map) WriteProvenanceMap(*options.map, provenance);
+    const std::vector<std::string> copied =
+        CopyMaterialLibraries(options.input, options.output, file.materialLibraries, options.force);
+    attributeWarnings.insert(attributeWarnings.end(), copied.begin(), copied.end());
     after.timings.emplace_back("write", ElapsedMs(start));
   }
   // The summary after is that of the file as written; when the format rounds and that
@@ -237,7 +254,8 @@ int RunClean(const VexCldToolCleanOptions& options, command::VexCldCatalogue cat
     RunDiagnostics(*mesh, settings, catalogue, progress, after);
   }
   const std::vector<std::string> worse = WorseClasses(before, after);
-  const std::vector<std::string> warnings = WriteWarnings(steps, outputFormat);
+  std::vector<std::string> warnings = WriteWarnings(steps, outputFormat);
+  warnings.insert(warnings.end(), attributeWarnings.begin(), attributeWarnings.end());
   for (const std::string& warning : warnings) {
     std::fprintf(stderr, "vexcld: warning: %s\n", warning.c_str());
   }

@@ -220,6 +220,7 @@ std::vector<VexCldToolStepOutcome> RunCleanSteps(VexCldIndexedMesh& mesh,
     VexCldToolProgressStep shown(progress, step->step);
     outcomes.push_back(RunStep(*step, mesh, arguments, catalogue));
     outcomes.back().ms = ElapsedMs(start);
+    mesh.FinishAddedVertex();  // a later step's edits onto a vertex this one added leave its records
   }
   return outcomes;
 }

@@ -68,6 +68,9 @@ struct VexCldToolCleanOptions {
   std::optional<int> maxHoleEdges;     // fill-holes: loops of more edges stay open
   bool refineHoles = false;            // fill-holes: patches refined to their rims' density
   bool watertight = false;             // the steps that make a closed surface, and a verdict
+  // The input id of each output vertex and triangle, written to this file (.json or .csv).
+  std::optional<std::string> map;
+  bool triangulate = false;            // polygons written as triangles even when untouched
   unsigned int jobs = 1;
   bool json = false;
   bool force = false;

@@ -147,7 +147,7 @@ double ElapsedMs(std::chrono::steady_clock::time_point start) {
 
 std::unique_ptr<VexCldIndexedMesh> LoadMesh(const std::string& path, unsigned int jobs,
                                             VexCldToolProgress& progress,
-                                            VexCldToolReport& report) {
+                                            VexCldToolReport& report, io::MeshData* file) {
   progress.StartPhase(2);
   auto start = std::chrono::steady_clock::now();
   io::MeshData data;
@@ -161,6 +161,7 @@ std::unique_ptr<VexCldIndexedMesh> LoadMesh(const std::string& path, unsigned in
   VexCldToolProgressStep step(progress, "build");
   std::unique_ptr<VexCldIndexedMesh> mesh = BuildMesh(path, data);
   report.timings.emplace_back("build", ElapsedMs(start));
+  if (file != nullptr) *file = std::move(data);
   return mesh;
 }
 

@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "VexCldIndexedMesh.h"
+#include "VexCldMeshIO.h"
 #include "commands.h"
 #include "operation_catalogue.h"
 #include "progress.h"
@@ -62,9 +63,10 @@ command::VexCldOperationArguments QueryArguments(const VexCldToolCheckSettings& 
 // Reads path (an STL welded on up to jobs threads) and builds the host mesh, noting the
 // format and the load and build times in report; the file's arrays are gone once the mesh
 // holds them.
+// file, when given, receives what the file holds besides the mesh (BuildMesh leaves it).
 std::unique_ptr<VexCldIndexedMesh> LoadMesh(const std::string& path, unsigned int jobs,
                                             VexCldToolProgress& progress,
-                                            VexCldToolReport& report);
+                                            VexCldToolReport& report, io::MeshData* file = nullptr);
 
 // Runs the query of every report row of catalogue over mesh, and its shape analysis once,
 // and fills the findings, the shape and the timings (appended to the timings already there).

@@ -212,6 +212,37 @@ struct LegendEntry {
   long long triangles = 0;
 };
 
+// Colours each vertex as its triangle of the first class (the clean colour when every one of
+// its triangles is clean), for viewers that show vertex colours only: the vertex column
+// "colour" (uchar red, green, blue), in place of a vertex colour the file had.
+void SetVertexMarkColours(io::MeshData& data, const std::vector<std::uint8_t>& marks,
+                          const std::vector<LegendEntry>& legend) {
+  const std::size_t vertices = data.coordinates.size() / 3;
+  std::vector<std::size_t> entry(vertices, legend.size() - 1);
+  for (std::size_t c = 0; c < data.corners.size(); ++c) {
+    const std::uint8_t mark = marks[c / 3 + 1];
+    const std::size_t at = mark == Marker::kClean ? legend.size() - 1 : mark;
+    std::size_t& vertex = entry[static_cast<std::size_t>(data.corners[c])];
+    vertex = std::min(vertex, at);
+  }
+  VexCldMeshAttribute colour;
+  colour.name = "colour";
+  colour.type = VexCldValueType::kUInt8;
+  colour.components = 3;
+  colour.parts = {"red", "green", "blue"};
+  colour.Resize(vertices);
+  for (std::size_t v = 0; v < vertices; ++v) {
+    const LegendEntry& e = legend[entry[v]];
+    colour.Set(v, 0, e.colour.r);
+    colour.Set(v, 1, e.colour.g);
+    colour.Set(v, 2, e.colour.b);
+  }
+  std::erase_if(data.vertexAttributes, [](const VexCldMeshAttribute& a) {
+    return a.name == "colour" || std::find(a.parts.begin(), a.parts.end(), "red") != a.parts.end();
+  });
+  data.vertexAttributes.push_back(std::move(colour));
+}
+
 }  // namespace
 
 int RunMark(const VexCldToolMarkOptions& options, command::VexCldCatalogue catalogue,
@@ -279,6 +310,7 @@ int RunMark(const VexCldToolMarkOptions& options, command::VexCldCatalogue catal
     const std::uint8_t rgb[3] = {entry.colour.r, entry.colour.g, entry.colour.b};
     std::copy(rgb, rgb + 3, data.faceColours.begin() + static_cast<std::ptrdiff_t>(3 * t));
   }
+  SetVertexMarkColours(data, marks, legend);
   data.format = io::Format::Ply;
   {
     VexCldToolProgressStep step(progress, "write");

@@ -23,7 +23,21 @@ std::unique_ptr<VexCldIndexedMesh> BuildMesh(const std::string& path, io::MeshDa
                                                     std::move(data.corners));
     data.coordinates = {};
     data.corners = {};
+    if (!data.faceColours.empty()) {
+      VexCldMeshAttribute colour;
+      colour.name = "colour";
+      colour.type = VexCldValueType::kUInt8;
+      colour.components = 3;
+      colour.parts = {"red", "green", "blue"};
+      colour.values = std::move(data.faceColours);
+      data.triangleAttributes.push_back(std::move(colour));
+    }
     data.faceColours = {};
+    mesh->SetAttributes(std::move(data.vertexAttributes), std::move(data.cornerAttributes),
+                        std::move(data.triangleAttributes));
+    data.vertexAttributes = {};
+    data.cornerAttributes = {};
+    data.triangleAttributes = {};
     return mesh;
   } catch (const std::invalid_argument& error) {
     throw VexCldToolError(kExitInput, path + ": " + error.what());

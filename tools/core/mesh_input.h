@@ -21,8 +21,11 @@ io::MeshData ReadInput(const std::string& path, unsigned int jobs);
 // depend on jobs, the number of threads it may use.
 void WeldEqualPoints(io::MeshData& mesh, unsigned int jobs);
 
-// Builds the host mesh, moving the arrays out of data (left empty). Throws
-// VexCldToolError (input) when the triangles name vertices that do not exist.
+// Builds the host mesh, moving the arrays and the attributes out of data (left empty; the
+// face colours become the triangle attribute "colour" of uchar red, green, blue). What data
+// says of the file besides (material libraries, what was not kept) stays. Throws
+// VexCldToolError (input) when the triangles name vertices that do not exist, or when an
+// attribute does not hold one record per element.
 std::unique_ptr<VexCldIndexedMesh> BuildMesh(const std::string& path, io::MeshData& data);
 
 }  // namespace vexcld::tool
