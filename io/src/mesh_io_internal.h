@@ -169,14 +169,16 @@ class TextCursor {
     return {start, static_cast<std::size_t>(_position - start)};
   }
 
-  // A finite double; what names the value in the message.
-  double Double(const char* what) {
+  // A finite double; what names the value in the message. alsoEnds, when not 0, ends the
+  // number as a blank does (a comment sign written against it).
+  double Double(const char* what, char alsoEnds = '\0') {
     SkipBlanks();
     const char* start = _position;
     if (start != _end && *start == '+') ++start;  // from_chars takes no plus sign
     double value = 0.0;
     const std::from_chars_result result = std::from_chars(start, _end, value);
-    if (result.ec == std::errc::invalid_argument || !EndsToken(result.ptr)) {
+    const bool ends = EndsToken(result.ptr) || (alsoEnds != '\0' && *result.ptr == alsoEnds);
+    if (result.ec == std::errc::invalid_argument || !ends) {
       Fail(std::string("expected ") + what + ", found \"" + Excerpt() + "\"");
     }
     if (result.ec == std::errc::result_out_of_range) {

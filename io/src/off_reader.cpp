@@ -34,7 +34,7 @@ int LineValues(TextCursor& text, double* out, int max) {
   for (text.SkipBlanks(); !text.AtLineEnd(); text.SkipBlanks()) {
     const char c = text.Peek();
     if (!(c == '-' || c == '+' || c == '.' || (c >= '0' && c <= '9'))) break;
-    const double value = text.Double("a value");
+    const double value = text.Double("a value", '#');
     if (count < max) out[count] = value;
     ++count;
   }

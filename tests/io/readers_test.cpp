@@ -160,6 +160,11 @@ std::vector<ReadCase> Cases() {
        "COFF\n4 2 5\n0 0 0 255 0 0 255\n1 0 0 1 1 1 1\n1 1 0 0 0 0 0\n0 1 0 0 0 0 0\n"
        "3 0 1 2 0.5 0.5 0.5\n3 0 2 3\n",
        kSquare, kSquareFan, {}, false},
+      // A comment written against the last value of a line, as some files have it.
+      {"OffColouredCommentAgainstAValue", "square.off",
+       "COFF\n4 2 0\n0 0 0 0.9 0 0#red\n1 0 0 0 0 0.9  #blue\n1 1 0 0.9 0 0\n0 1 0 0 0 0.9#\n"
+       "3 0 1 2 0.9 0 0#red\n3 0 2 3\n",
+       kSquare, kSquareFan, {}, false},
       {"OffWithoutKeyword", "square.off", "4 2 0\n0 0 0\n1 0 0\n1 1 0\n0 1 0\n3 0 1 2\n3 0 2 3", kSquare,
        kSquareFan, {}, false},
   };
