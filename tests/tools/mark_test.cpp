@@ -1,6 +1,7 @@
 // vexcld mark: a PLY whose face colours name the first defect class of each triangle.
 #include <array>
 #include <map>
+#include <sstream>
 
 #include "VexCldMeshIO.h"
 #include "tool_runner.h"
@@ -135,6 +136,61 @@ TEST(MarkTest, OneClassColoursEveryTriangleItHoldsAndIdsListThem) {
   }
   ExpectFailure(RunTool({"mark", input, "-o", dir / "x.ply", "--class", "connected_zones"}, dir), 2);
   EXPECT_FALSE(fs::exists(dir / "x.ply"));
+}
+
+// Beside the colours of the first class, one face column per class names every triangle it
+// holds: the triangles touching what --ids lists for that class.
+TEST(MarkTest, EveryClassIsAFaceColumnOfItsOwn) {
+  TempDir dir;
+  const std::string input = std::string(VEXCLD_SAMPLE_DIR) + "/defects.off";
+  const std::string output = dir / "marked.ply";
+  const std::string ids = dir / "ids.json";
+  const nlohmann::json legend =
+      ParseJson(RunTool({"mark", "--json", input, "-o", output, "--ids", ids}, dir));
+  const io::MeshData original = io::ReadMesh(input);
+  const io::MeshData marked = io::ReadMesh(output);
+  const nlohmann::json classes = nlohmann::json::parse(ReadBytes(ids))["classes"];
+  std::size_t columns = 0;
+  for (const VexCldMeshAttribute& column : marked.triangleAttributes) {
+    if (!classes.contains(column.name)) continue;
+    ++columns;
+    const nlohmann::json& listed = classes[column.name];
+    std::set<std::size_t> expected;
+    if (listed["kind"] == "triangles") {
+      for (const auto& id : listed["ids"]) expected.insert(id.get<std::size_t>() - 1);
+    } else {
+      expected = TrianglesTouching(original, listed["ids"], listed["kind"]);
+    }
+    std::set<std::size_t> flagged;
+    for (std::size_t t = 0; t < marked.corners.size() / 3; ++t) {
+      if (column.Get(t, 0) != 0) flagged.insert(t);
+    }
+    EXPECT_EQ(flagged, expected) << column.name;
+  }
+  EXPECT_EQ(columns + 1, legend["legend"].size());  // every class but clean
+}
+
+// A viewer that shows vertex colours only (Open3D's reader) sees the marks. Runs where Debian's
+// python3-open3d is installed.
+TEST(MarkTest, OpenThreeDsReaderShowsTheVertexColours) {
+  TempDir dir;
+  const std::string output = dir / "marked.ply";
+  RunTool({"mark", std::string(VEXCLD_SAMPLE_DIR) + "/defects.off", "-o", output}, dir);
+  const std::string script =
+      "import sys\n"
+      "try:\n    import open3d, numpy\nexcept ImportError:\n    sys.exit(77)\n"
+      "m = open3d.io.read_triangle_mesh(sys.argv[1])\n"
+      "c = numpy.asarray(m.vertex_colors)\n"
+      "print(len(c), len(numpy.unique(c.round(3), axis=0)))\n";
+  WriteBytes(dir / "read.py", script);
+  const RunResult run = RunProgram("/usr/bin/python3", {dir / "read.py", output}, dir);
+  if (run.exitCode == 77) GTEST_SKIP() << "Open3D for Python is not installed";
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  int vertices = 0;
+  int colours = 0;
+  std::istringstream(run.out) >> vertices >> colours;
+  EXPECT_EQ(vertices, 31);
+  EXPECT_GT(colours, 2);  // several classes, not one flat colour
 }
 
 TEST(MarkTest, IdsAreOneBasedWithTheirIndicesBeside) {

@@ -62,7 +62,8 @@ class Marker {
   explicit Marker(VexCldIndexedMesh& mesh)
       : _mesh(mesh),
         _triangles(mesh.GetTriangleCount()),
-        _classes(static_cast<std::size_t>(_triangles) + 1, kClean) {}
+        _classes(static_cast<std::size_t>(_triangles) + 1, kClean),
+        _members(static_cast<std::size_t>(_triangles) + 1, 0) {}
 
   // Gives the class to the triangles named in the id fields of the records.
   void MarkTriangles(std::uint8_t mark, const int* ids, long long ints,
@@ -102,6 +103,8 @@ class Marker {
   }
 
   const std::vector<std::uint8_t>& Classes() const { return _classes; }
+  // Per triangle id: bit c set when class c holds it (every class, not only the first).
+  const std::vector<std::uint32_t>& Members() const { return _members; }
 
  private:
   // Marks every triangle for which test(corners, k) holds at some corner k.
@@ -119,19 +122,26 @@ class Marker {
   }
 
   void Mark(int t, std::uint8_t mark) {
-    if (t >= 1 && t <= _triangles && _classes[t] == kClean) _classes[t] = mark;
+    if (t < 1 || t > _triangles) return;
+    if (_classes[t] == kClean) _classes[t] = mark;
+    if (mark < 32) _members[t] |= std::uint32_t{1} << mark;
   }
 
   VexCldIndexedMesh& _mesh;
   int _triangles;
   std::vector<std::uint8_t> _classes;
+  std::vector<std::uint32_t> _members;
 };
 
 // Runs the query of each class in turn and marks what it found.
-std::vector<std::uint8_t> Classify(VexCldIndexedMesh& mesh,
-                                   const std::vector<const VexCldOperation*>& classes,
-                                   const command::VexCldOperationArguments& arguments,
-                                   VexCldToolProgress& progress) {
+// The first class of each triangle and every class that holds it.
+struct Marks {
+  std::vector<std::uint8_t> first;
+  std::vector<std::uint32_t> members;
+};
+
+Marks Classify(VexCldIndexedMesh& mesh, const std::vector<const VexCldOperation*>& classes,
+               const command::VexCldOperationArguments& arguments, VexCldToolProgress& progress) {
   VexCldMeshCleaner cleaner(&mesh);
   Marker marker(mesh);
   progress.StartPhase(static_cast<int>(classes.size()));  // one step per class
@@ -155,7 +165,27 @@ std::vector<std::uint8_t> Classify(VexCldIndexedMesh& mesh,
       case VexCldMarkBy::kNothing: break;
     }
   }
-  return marker.Classes();
+  return {marker.Classes(), marker.Members()};
+}
+
+// One face column per class, named by its JSON key: 1 for the triangles it holds, else 0,
+// so that every class can be seen, not only the first.
+void SetClassColumns(io::MeshData& data, const std::vector<std::uint32_t>& members,
+                     const std::vector<const VexCldOperation*>& classes) {
+  const std::size_t triangles = data.corners.size() / 3;
+  for (std::size_t c = 0; c < classes.size() && c < 32; ++c) {
+    VexCldMeshAttribute column;
+    column.name = classes[c]->key;
+    column.type = VexCldValueType::kUInt8;
+    column.components = 1;
+    column.Resize(triangles);
+    for (std::size_t t = 0; t < triangles; ++t) {
+      column.Set(t, 0, (members[t + 1] >> c) & 1u);
+    }
+    std::erase_if(data.triangleAttributes,
+                  [&column](const VexCldMeshAttribute& a) { return a.name == column.name; });
+    data.triangleAttributes.push_back(std::move(column));
+  }
 }
 
 // Of the classes of `mark`, the one of that JSON key; a usage error naming the keys when
@@ -282,7 +312,7 @@ int RunMark(const VexCldToolMarkOptions& options, command::VexCldCatalogue catal
     // mark has no --jobs: an STL is welded on every core, the other commands' default.
     data = ReadInput(options.input, std::max(1u, std::thread::hardware_concurrency()));
   }
-  std::vector<std::uint8_t> marks;
+  Marks classified;
   nlohmann::ordered_json ids;
   {
     std::unique_ptr<VexCldIndexedMesh> mesh;
@@ -294,13 +324,14 @@ int RunMark(const VexCldToolMarkOptions& options, command::VexCldCatalogue catal
       copy.corners = data.corners;
       mesh = BuildMesh(options.input, copy);
     }
-    marks = Classify(*mesh, classes, arguments, progress);
+    classified = Classify(*mesh, classes, arguments, progress);
     if (options.idsOutput) {
       VexCldToolProgressStep step(progress, "ids");
       ids = IdsToJson(options.input, *mesh, GetClassElements(*mesh, catalogue, arguments));
     }
   }
 
+  const std::vector<std::uint8_t>& marks = classified.first;
   const std::size_t triangles = data.corners.size() / 3;
   data.faceColours.assign(3 * triangles, 0);
   for (std::size_t t = 0; t < triangles; ++t) {
@@ -311,6 +342,7 @@ int RunMark(const VexCldToolMarkOptions& options, command::VexCldCatalogue catal
     std::copy(rgb, rgb + 3, data.faceColours.begin() + static_cast<std::ptrdiff_t>(3 * t));
   }
   SetVertexMarkColours(data, marks, legend);
+  SetClassColumns(data, classified.members, classes);
   data.format = io::Format::Ply;
   {
     VexCldToolProgressStep step(progress, "write");
