@@ -126,12 +126,17 @@ MeshData ReadOff(const unsigned char* data, std::size_t size, const std::string&
     if (any) {
       double values[12];
       const int n = LineValues(text, values, 12);
+      // The values after x y z: the normal, then the colour (3 or 4 values, whatever is
+      // left), then the uv. A line that gives other than that fits no column.
       const int fixed = 3 * prefixes.normal + 2 * prefixes.texture;
       const int colour = prefixes.colour ? n - fixed : 0;
-      const bool fits = n <= 12 && colour >= 0 && (!prefixes.colour || colour == 3 || colour == 4);
+      const bool fits = n <= 12 && n >= fixed &&
+                        (prefixes.colour ? colour == 3 || colour == 4 : n == fixed);
+      const int atColour = 3 * prefixes.normal;
+      const int atUv = atColour + (fits ? colour : 0);
       if (prefixes.normal) normal.Add(values, fits ? 3 : -1, 1);
-      if (prefixes.colour) vertexColour.Add(values + 3 * prefixes.normal, fits ? colour : -1, 1);
-      if (prefixes.texture) uv.Add(values + (fits ? n - 2 : 0), fits ? 2 : -1, 1);
+      if (prefixes.colour) vertexColour.Add(values + atColour, fits ? colour : -1, 1);
+      if (prefixes.texture) uv.Add(values + atUv, fits ? 2 : -1, 1);
     }
     text.SkipLine();
   }

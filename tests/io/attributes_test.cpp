@@ -283,6 +283,12 @@ TEST(AttributesTest, WhatAReaderCannotKeepIsNamed) {
        "the PLY list property \"flags\" of \"face\"; the PLY element \"edge\" (2 records)"},
       {"OffFaceColoursOnSome", Format::Off, "OFF\n3 2 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2 1 2 3\n3 0 2 1\n",
        "the OFF face colour values (not alike on every face)"},
+      // A keyword that promises values the vertex lines do not give (found by the fuzzer: the
+      // missing uv was once read from before the line's values).
+      {"StOffWithoutUv", Format::Off, "STOFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n",
+       "the OFF vertex uv values (not alike on every vertex)"},
+      {"NOffShortNormals", Format::Off, "NOFF\n3 1 0\n0 0 0 1\n1 0 0 0 1\n0 1 0\n3 0 1 2\n",
+       "the OFF vertex normal values (not alike on every vertex)"},
       {"ObjColoursOnSome", Format::Obj, "v 0 0 0 1 1 1\nv 1 0 0\nv 0 1 0\nf 1 2 3\n",
        "the colours of 1 of 3 OBJ vertices (kept only when every vertex has one)"},
   };
