@@ -309,7 +309,8 @@ std::string CheckJson(VexCldPyMesh& mesh, double angleDeg, std::optional<double>
   });
 }
 
-std::string CleanJson(VexCldPyMesh& mesh, const VexCldPyCleanSettings& cleanSettings) {
+std::string CleanJson(VexCldPyMesh& mesh, const VexCldPyCleanSettings& cleanSettings,
+                      tool::VexCldToolProvenance* provenance) {
   const tool::VexCldToolCleanOptions options = CleanOptions(cleanSettings);
   const std::vector<const VexCldOperation*> selected = tool::SelectCleanSteps(options);
   tool::VexCldToolCheckSettings settings;
@@ -330,10 +331,9 @@ std::string CleanJson(VexCldPyMesh& mesh, const VexCldPyCleanSettings& cleanSett
         tool::RunCleanSteps(*host, selected, arguments, progress);
     // The result as the command writes it: no removed triangle, no unused vertex.
     const auto start = std::chrono::steady_clock::now();
-    // The old host goes only once the new one stands, so that a failure leaves a mesh.
     VexCldIndexedMesh::Compacted compacted = host->GetCompacted();
-    host = std::make_unique<VexCldIndexedMesh>(std::move(compacted.coordinates),
-                                               std::move(compacted.corners));
+    if (provenance != nullptr) *provenance = tool::GetProvenance(*host, compacted);
+    mesh.ReplaceHost(std::move(compacted));
     after.timings.emplace_back("build", tool::ElapsedMs(start));
     tool::RunDiagnostics(*host, settings, command::Catalogue(), progress, after);
     nlohmann::ordered_json json;

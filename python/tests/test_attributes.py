@@ -1,0 +1,192 @@
+"""Attributes through read, write, the repairs and clean: as the command keeps them."""
+
+import warnings
+
+import numpy as np
+import pytest
+
+import vexcld
+from conftest import torus, with_defects
+
+
+def _colours(count):
+    """A distinct colour per vertex, so that a record shows which vertex it came from."""
+    index = np.arange(count)
+    return np.stack([index % 251, index // 251 % 251, (7 * index) % 253], axis=1).astype(np.uint8)
+
+
+def _write_ply(path, vertices, triangles):
+    """An ASCII PLY with vertex normals, colours and uv."""
+    normals = vertices / np.linalg.norm(vertices, axis=1, keepdims=True)
+    colours = _colours(len(vertices))
+    uv = vertices[:, :2] / 8.0 + 0.5
+    lines = ["ply", "format ascii 1.0", f"element vertex {len(vertices)}",
+             "property float x", "property float y", "property float z",
+             "property float nx", "property float ny", "property float nz",
+             "property uchar red", "property uchar green", "property uchar blue",
+             "property float u", "property float v",
+             f"element face {len(triangles)}", "property list uchar int vertex_indices",
+             "end_header"]
+    for p, n, c, t in zip(vertices.astype(np.float32), normals.astype(np.float32), colours,
+                          uv.astype(np.float32)):
+        lines.append(" ".join(map(repr, [*map(float, p), *map(float, n)])) + " " +
+                     " ".join(map(str, c)) + " " + " ".join(map(repr, map(float, t))))
+    lines += [f"3 {a} {b} {c}" for a, b, c in triangles]
+    path.write_text("\n".join(lines) + "\n")
+
+
+def _write_obj(path, vertices, triangles):
+    """An OBJ with a uv (vt) and a normal (vn) per corner, a seam of uv where u wraps."""
+    lines = [f"v {x!r} {y!r} {z!r}" for x, y, z in vertices]
+    for k, (a, b, c) in enumerate(triangles):
+        for corner, v in enumerate((a, b, c)):
+            lines.append(f"vt {k / len(triangles)!r} {corner / 3!r}")
+            lines.append(f"vn {vertices[v][0]!r} {vertices[v][1]!r} {vertices[v][2]!r}")
+        base = 3 * k + 1
+        lines.append("f " + " ".join(f"{v + 1}/{base + i}/{base + i}" for i, v in enumerate((a, b, c))))
+    path.write_text("\n".join(lines) + "\n")
+
+
+_WRITERS = {"ply": _write_ply, "obj": _write_obj}
+
+
+@pytest.fixture
+def defective_ply(tmp_path):
+    path = tmp_path / "defects.ply"
+    _write_ply(path, *with_defects(*torus(12, 8)))
+    return path
+
+
+def test_read_shows_the_files_attributes(tmp_path):
+    vertices, triangles = torus(12, 8)
+    _write_ply(tmp_path / "a.ply", vertices, triangles)
+    mesh = vexcld.read(tmp_path / "a.ply")
+    columns = mesh.vertex_attributes
+    assert {name: (a.shape, a.dtype) for name, a in columns.items()} == {
+        "normal": ((96, 3), np.float32), "colour": ((96, 3), np.uint8), "uv": ((96, 2), np.float32)}
+    assert np.array_equal(columns["colour"], _colours(96))
+    _write_obj(tmp_path / "a.obj", vertices, triangles)
+    corners = vexcld.read(tmp_path / "a.obj").corner_attributes
+    assert corners["uv"].shape == (3 * len(triangles), 2)
+    assert np.array_equal(corners["normal"][3:6], vertices[triangles[1]])
+
+
+@pytest.mark.parametrize("extension", ["ply", "obj"])
+@pytest.mark.parametrize("clean", [False, True])
+def test_write_is_the_commands_output_byte_for_byte(tmp_path, command, extension, clean):
+    """Read then write (or clean then write) gives the file `vexcld clean` writes from the
+    same input: on a clean torus clean changes nothing, on one with defects it edits."""
+    path = tmp_path / f"in.{extension}"
+    mesh_arrays = with_defects(*torus(12, 8)) if clean else torus(12, 8)
+    _WRITERS[extension](path, *mesh_arrays)
+    theirs = tmp_path / f"theirs.{extension}"
+    code, _, err = command("clean", path, "-o", theirs, "--quiet")
+    assert code == 0, err
+    mesh = vexcld.read(path)
+    if clean:
+        mesh.clean()
+    ours = tmp_path / f"ours.{extension}"
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        assert vexcld.write(mesh, ours) == []
+    assert ours.read_bytes() == theirs.read_bytes()
+    again = vexcld.read(ours)
+    for kind in ("vertex_attributes", "corner_attributes", "triangle_attributes"):
+        before, after = getattr(mesh, kind), getattr(again, kind)
+        assert before.keys() == after.keys()
+        for name in before:
+            assert np.array_equal(before[name], after[name]), (kind, name)
+
+
+def test_clean_keeps_the_colour_of_every_surviving_vertex(defective_ply):
+    mesh = vexcld.read(defective_ply)
+    colours = mesh.vertex_attributes["colour"]
+    summary = mesh.clean(map=True)
+    provenance = summary.pop("map")
+    assert set(summary) == {"before", "after", "steps", "worse"}
+    vertices = provenance["vertices"]
+    assert vertices.dtype == np.int64 and len(vertices) == len(mesh.vertices)
+    assert len(provenance["triangles"]) == len(mesh.triangles)
+    assert len(vertices) < len(colours)  # the unused vertex and the welded copy are gone
+    kept = vertices >= 0
+    assert np.array_equal(mesh.vertex_attributes["colour"][kept], colours[vertices[kept]])
+
+
+def test_clean_map_is_the_commands(defective_ply, command, tmp_path):
+    import json
+    code, _, err = command("clean", defective_ply, "-o", tmp_path / "out.ply", "--quiet",
+                           "--map", tmp_path / "map.json")
+    assert code == 0, err
+    theirs = json.loads((tmp_path / "map.json").read_text())
+    provenance = vexcld.read(defective_ply).clean(map=True)["map"]
+    assert provenance["vertices"].tolist() == theirs["vertices"]
+    assert provenance["triangles"].tolist() == theirs["triangles"]
+
+
+def test_repairs_keep_attributes_and_close_gaps(defective_ply):
+    """A repair that removes triangles rebuilds the rows; the records move with their
+    triangles and the vertex records stay with their vertices."""
+    mesh = vexcld.read(defective_ply)
+    triangles = mesh.triangles.copy()
+    mesh.set_triangle_attribute("tag", np.arange(len(triangles), dtype=np.int32))
+    colours = mesh.vertex_attributes["colour"]
+    removed = mesh.fix_duplicated_triangles()["triangles_removed"]
+    assert removed > 0
+    tags = mesh.triangle_attributes["tag"][:, 0]
+    assert len(tags) == len(triangles) - removed and np.all(np.diff(tags) > 0)
+    assert np.array_equal(mesh.triangles, triangles[tags])
+    assert np.array_equal(mesh.vertex_attributes["colour"], colours)
+
+
+def test_set_attributes_round_trip_and_pickle(tmp_path):
+    import pickle
+    vertices, triangles = torus(6, 4)
+    mesh = vexcld.Mesh(vertices, triangles)
+    weight = np.linspace(0, 1, len(vertices))
+    mesh.set_vertex_attribute("weight", weight)
+    # A uv of its own at every corner: a seam everywhere, so it stays a corner column.
+    mesh.set_corner_attribute("uv", np.arange(6 * len(triangles), dtype=np.float32).reshape(-1, 2))
+    swapped = np.arange(len(triangles), dtype=">u2")  # another byte order is taken as values
+    mesh.set_triangle_attribute("part", swapped)
+    assert mesh.triangle_attributes["part"].dtype == np.uint16
+    assert np.array_equal(mesh.triangle_attributes["part"][:, 0], swapped)
+    assert not mesh.vertex_attributes["weight"].flags.writeable
+    copy = pickle.loads(pickle.dumps(mesh))
+    assert np.array_equal(copy.vertex_attributes["weight"][:, 0], weight)
+    vexcld.write(mesh, tmp_path / "w.ply")
+    back = vexcld.read(tmp_path / "w.ply")
+    assert np.array_equal(back.vertex_attributes["weight"][:, 0], weight)
+    assert np.array_equal(back.corner_attributes["uv"], mesh.corner_attributes["uv"])
+    mesh.set_vertex_attribute("weight", None)
+    assert "weight" not in mesh.vertex_attributes
+
+
+@pytest.mark.parametrize("setter, name, values, message", [
+    ("set_vertex_attribute", "w", np.zeros(5), "one record per vertex"),
+    ("set_corner_attribute", "w", np.zeros(8), "one record per corner"),
+    ("set_triangle_attribute", "w", np.zeros((8, 2, 2)), "shape"),
+    ("set_vertex_attribute", "w", np.zeros(24, np.int64), "dtype"),
+    ("set_vertex_attribute", "w", np.zeros(24, bool), "dtype"),
+    ("set_vertex_attribute", "w", np.zeros((24, 0)), "components"),
+    ("set_vertex_attribute", "two words", np.zeros(24), "one word"),
+    ("set_vertex_attribute", "", np.zeros(24), "one word"),
+])
+def test_set_attribute_refuses_bad_input_and_changes_nothing(setter, name, values, message):
+    mesh = vexcld.Mesh(*torus(6, 4))
+    mesh.set_vertex_attribute("w", np.ones(24, np.float32))
+    with pytest.raises(ValueError, match=message):
+        getattr(mesh, setter)(name, values)
+    assert list(mesh.vertex_attributes) == ["w"] and np.all(mesh.vertex_attributes["w"] == 1)
+    assert not mesh.corner_attributes and not mesh.triangle_attributes
+
+
+def test_write_warns_of_what_the_format_cannot_hold(tmp_path):
+    mesh = vexcld.Mesh(*torus(6, 4))
+    mesh.set_vertex_attribute("weight", np.full(24, np.nan))
+    with pytest.warns(vexcld.AttributeWarning, match="OBJ cannot hold the vertex attribute"):
+        messages = vexcld.write(mesh, tmp_path / "w.obj")
+    assert len(messages) == 1
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        vexcld.write(mesh, tmp_path / "w.ply")  # PLY holds NaN as a binary float
+    assert np.isnan(vexcld.read(tmp_path / "w.ply").vertex_attributes["weight"]).all()
