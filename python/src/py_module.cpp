@@ -51,7 +51,8 @@ vexcld::python::VexCldPyCleanSettings CleanSettings(const py::kwargs& options) {
 }
 
 // The property KIND_attributes (a dict name -> read-only array of shape (records, components),
-// the column's dtype) and the method set_KIND_attribute(name, array), None removing it.
+// the column's dtype), KIND_labels (name -> the labels of a column of indices into them) and
+// the method set_KIND_attribute(name, array), None removing it.
 void AddAttributeAccess(py::class_<VexCldPyMesh>& mesh, char kind, const std::string& word,
                         const std::string& records) {
   mesh.def_property_readonly(
@@ -67,6 +68,17 @@ void AddAttributeAccess(py::class_<VexCldPyMesh>& mesh, char kind, const std::st
        "shape (records, components) and the column's dtype (a copy: set_" + word +
        "_attribute changes them). Columns of labels (OBJ groups, objects, smoothing groups, "
        "materials) hold int32 indices.").c_str());
+  mesh.def_property_readonly(
+      (word + "_labels").c_str(),
+      [kind](VexCldPyMesh& self) {
+        py::dict labels;
+        for (const VexCldMeshAttribute& column : self.GetAttributes(kind)) {
+          if (!column.labels.empty()) labels[py::str(column.name)] = py::cast(column.labels);
+        }
+        return labels;
+      },
+      ("The labels of the " + word + " attributes that hold indices into them (OBJ groups, "
+       "objects, smoothing groups, materials): a dict of name -> list of strings.").c_str());
   mesh.def(
       ("set_" + word + "_attribute").c_str(),
       [kind](VexCldPyMesh& self, const std::string& name, const py::object& values) {

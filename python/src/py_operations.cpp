@@ -309,6 +309,21 @@ std::string CheckJson(VexCldPyMesh& mesh, double angleDeg, std::optional<double>
   });
 }
 
+namespace {
+
+// True when every vertex and triangle of host is the one of its id in the mesh as built.
+bool HoldsRowsAsBuilt(VexCldIndexedMesh& host) {
+  for (int v = 1; v <= host.GetVertexCount(); ++v) {
+    if (host.GetInputVertex(v) != v) return false;
+  }
+  for (int t = 1; t <= host.GetTriangleCount(); ++t) {
+    if (host.GetInputTriangle(t) != t) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 std::string CleanJson(VexCldPyMesh& mesh, const VexCldPyCleanSettings& cleanSettings,
                       tool::VexCldToolProvenance* provenance) {
   const tool::VexCldToolCleanOptions options = CleanOptions(cleanSettings);
@@ -319,6 +334,9 @@ std::string CleanJson(VexCldPyMesh& mesh, const VexCldPyCleanSettings& cleanSett
   tool::VexCldToolReport after = Origin(mesh);
   after.timings.clear();
   return mesh.Editing([&](std::unique_ptr<VexCldIndexedMesh>& host) {
+    // The map names rows as they stand before the clean: elements an earlier repair made
+    // (a split's copy, a filled hole) get rows of their own by a rebuild first.
+    if (provenance != nullptr && !HoldsRowsAsBuilt(*host)) mesh.ReplaceHost(CompactedKeepingVertices(*host));
     if (host->GetLiveTriangleCount() == 0) {
       throw tool::VexCldToolError(tool::kExitInput, "the mesh holds no triangles, only points: "
                                                     "there is no surface to clean");

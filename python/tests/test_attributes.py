@@ -47,7 +47,19 @@ def _write_obj(path, vertices, triangles):
     path.write_text("\n".join(lines) + "\n")
 
 
-_WRITERS = {"ply": _write_ply, "obj": _write_obj}
+def _write_quad_obj(path, vertices, triangles):
+    """An OBJ of the torus's quads (each pair of triangles a, b, c and a, c, d of torus()),
+    a vt per vertex, then any triangles beyond them (the defects) as triangles."""
+    half = len(torus(12, 8)[1]) // 2
+    quads = np.concatenate([triangles[:half], triangles[half:2 * half, 2:]], axis=1)
+    lines = [f"v {x!r} {y!r} {z!r}" for x, y, z in vertices]
+    lines += [f"vt {x / 8 + 0.5!r} {y / 8 + 0.5!r}" for x, y, _ in vertices]
+    for face in [*quads, *triangles[2 * half:]]:
+        lines.append("f " + " ".join(f"{v + 1}/{v + 1}" for v in face))
+    path.write_text("\n".join(lines) + "\n")
+
+
+_WRITERS = {"ply": _write_ply, "obj": _write_obj, "quads.obj": _write_quad_obj}
 
 
 @pytest.fixture
@@ -71,11 +83,12 @@ def test_read_shows_the_files_attributes(tmp_path):
     assert np.array_equal(corners["normal"][3:6], vertices[triangles[1]])
 
 
-@pytest.mark.parametrize("extension", ["ply", "obj"])
+@pytest.mark.parametrize("extension", ["ply", "obj", "quads.obj"])
 @pytest.mark.parametrize("clean", [False, True])
 def test_write_is_the_commands_output_byte_for_byte(tmp_path, command, extension, clean):
     """Read then write (or clean then write) gives the file `vexcld clean` writes from the
-    same input: on a clean torus clean changes nothing, on one with defects it edits."""
+    same input: on a clean torus clean changes nothing, on one with defects it edits (and
+    the quads it leaves alone stay quads)."""
     path = tmp_path / f"in.{extension}"
     mesh_arrays = with_defects(*torus(12, 8)) if clean else torus(12, 8)
     _WRITERS[extension](path, *mesh_arrays)
@@ -121,6 +134,19 @@ def test_clean_map_is_the_commands(defective_ply, command, tmp_path):
     provenance = vexcld.read(defective_ply).clean(map=True)["map"]
     assert provenance["vertices"].tolist() == theirs["vertices"]
     assert provenance["triangles"].tolist() == theirs["triangles"]
+
+
+def test_clean_map_names_rows_an_earlier_repair_made():
+    """Two triangles meeting at one vertex: the split gives the second its own copy, a row
+    of its own, which the map of a later clean names as that row."""
+    mesh = vexcld.Mesh([[0, 0, 0], [1, 0, 0], [0, 1, 0], [-1, 0, 0], [0, -1, 0]],
+                       [[0, 1, 2], [0, 3, 4]])
+    mesh.fix_non_manifold()
+    assert len(mesh.vertices) == 6
+    mesh.set_vertex_attribute("row", np.arange(6, dtype=np.int32))
+    provenance = mesh.clean(steps="duplicated", map=True)["map"]
+    assert provenance["vertices"].tolist() == mesh.vertex_attributes["row"][:, 0].tolist()
+    assert provenance["triangles"].tolist() == [0, 1]
 
 
 def test_repairs_keep_attributes_and_close_gaps(defective_ply):
@@ -178,6 +204,23 @@ def test_set_attribute_refuses_bad_input_and_changes_nothing(setter, name, value
         getattr(mesh, setter)(name, values)
     assert list(mesh.vertex_attributes) == ["w"] and np.all(mesh.vertex_attributes["w"] == 1)
     assert not mesh.corner_attributes and not mesh.triangle_attributes
+
+
+def test_obj_labels_and_a_column_replaced_over_them(tmp_path):
+    path = tmp_path / "groups.obj"
+    vertices, triangles = torus(6, 4)
+    lines = [f"v {x!r} {y!r} {z!r}" for x, y, z in vertices]
+    for k, (a, b, c) in enumerate(triangles):
+        if k % 24 == 0:
+            lines.append(f"g part{k // 24}")
+        lines.append(f"f {a + 1} {b + 1} {c + 1}")
+    path.write_text("\n".join(lines) + "\n")
+    mesh = vexcld.read(path)
+    labels = mesh.triangle_labels["group"]
+    groups = mesh.triangle_attributes["group"][:, 0]
+    assert [labels[g] for g in groups] == [f"part{k // 24}" for k in range(48)]
+    mesh.set_triangle_attribute("group", np.zeros(48, np.int32))
+    assert mesh.triangle_labels == {}
 
 
 def test_write_warns_of_what_the_format_cannot_hold(tmp_path):
