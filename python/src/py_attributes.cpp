@@ -1,6 +1,7 @@
 // Attribute columns as numpy arrays and back: shape (records, components), the column's type
 // as the dtype, the bytes copied as they are.
 #include <cstring>
+#include <limits>
 #include <stdexcept>
 
 #include "py_mesh.h"
@@ -43,13 +44,13 @@ VexCldMeshAttribute AttributeFromArray(const std::string& name, const py::array&
     throw std::invalid_argument("attribute \"" + name + "\": an array of shape (n,) or (n, components) is "
                                 "expected, not one of " + std::to_string(given.ndim()) + " dimensions");
   }
+  if (given.ndim() == 2 && (given.shape(1) < 1 || given.shape(1) > std::numeric_limits<int>::max())) {
+    throw std::invalid_argument("attribute \"" + name + "\": at least 1 component is expected, not " +
+                                std::to_string(given.shape(1)));
+  }
   VexCldMeshAttribute column;
   column.name = name;
   column.components = given.ndim() == 1 ? 1 : static_cast<int>(given.shape(1));
-  if (given.ndim() == 2 && (given.shape(1) < 1 || given.shape(1) > 255)) {
-    throw std::invalid_argument("attribute \"" + name + "\": 1 to 255 components are expected, not " +
-                                std::to_string(given.shape(1)));
-  }
   // A C-ordered copy in native byte order holds the records as the column does.
   const py::array packed = py::module_::import("numpy").attr("ascontiguousarray")(
       given, given.dtype().attr("newbyteorder")("="));

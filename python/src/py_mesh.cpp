@@ -11,7 +11,6 @@
 
 #include "atomic_output.h"
 #include "clean_attributes.h"
-#include "mesh_input.h"
 #include "progress.h"
 
 namespace vexcld::python {

@@ -193,7 +193,7 @@ def test_set_attributes_round_trip_and_pickle(tmp_path):
     ("set_triangle_attribute", "w", np.zeros((8, 2, 2)), "shape"),
     ("set_vertex_attribute", "w", np.zeros(24, np.int64), "dtype"),
     ("set_vertex_attribute", "w", np.zeros(24, bool), "dtype"),
-    ("set_vertex_attribute", "w", np.zeros((24, 0)), "components"),
+    ("set_vertex_attribute", "w", np.zeros((24, 0)), "at least 1 component"),
     ("set_vertex_attribute", "two words", np.zeros(24), "one word"),
     ("set_vertex_attribute", "", np.zeros(24), "one word"),
 ])
