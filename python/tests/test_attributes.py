@@ -112,6 +112,7 @@ def test_write_is_the_commands_output_byte_for_byte(tmp_path, command, extension
 
 
 def test_clean_keeps_the_colour_of_every_surviving_vertex(defective_ply):
+    # The defects leave a vertex unused and a copy for the weld: neither survives.
     mesh = vexcld.read(defective_ply)
     colours = mesh.vertex_attributes["colour"]
     summary = mesh.clean(map=True)
@@ -120,18 +121,27 @@ def test_clean_keeps_the_colour_of_every_surviving_vertex(defective_ply):
     vertices = provenance["vertices"]
     assert vertices.dtype == np.int64 and len(vertices) == len(mesh.vertices)
     assert len(provenance["triangles"]) == len(mesh.triangles)
-    assert len(vertices) < len(colours)  # the unused vertex and the welded copy are gone
+    assert len(vertices) == len(colours) - 2
     kept = vertices >= 0
     assert np.array_equal(mesh.vertex_attributes["colour"][kept], colours[vertices[kept]])
 
 
-def test_clean_map_is_the_commands(defective_ply, command, tmp_path):
+@pytest.mark.parametrize("extension", ["ply", "stl", "quads.obj"])
+def test_clean_map_is_the_commands(tmp_path, command, extension):
+    """The map's input rows are the file's: an STL's points after the weld, a polygon's
+    triangles in file order."""
     import json
-    code, _, err = command("clean", defective_ply, "-o", tmp_path / "out.ply", "--quiet",
+    path = tmp_path / f"in.{extension}"
+    arrays = with_defects(*torus(12, 8))
+    if extension == "stl":
+        vexcld.write(vexcld.Mesh(*arrays), path)
+    else:
+        _WRITERS[extension](path, *arrays)
+    code, _, err = command("clean", path, "-o", tmp_path / "out.ply", "--quiet",
                            "--map", tmp_path / "map.json")
     assert code == 0, err
     theirs = json.loads((tmp_path / "map.json").read_text())
-    provenance = vexcld.read(defective_ply).clean(map=True)["map"]
+    provenance = vexcld.read(path).clean(map=True)["map"]
     assert provenance["vertices"].tolist() == theirs["vertices"]
     assert provenance["triangles"].tolist() == theirs["triangles"]
 
