@@ -1,5 +1,7 @@
 """Attributes through read, write, the repairs and clean: as the command keeps them."""
 
+import json
+import pickle
 import warnings
 
 import numpy as np
@@ -122,15 +124,14 @@ def test_clean_keeps_the_colour_of_every_surviving_vertex(defective_ply):
     assert vertices.dtype == np.int64 and len(vertices) == len(mesh.vertices)
     assert len(provenance["triangles"]) == len(mesh.triangles)
     assert len(vertices) == len(colours) - 2
-    kept = vertices >= 0
-    assert np.array_equal(mesh.vertex_attributes["colour"][kept], colours[vertices[kept]])
+    assert np.all(vertices >= 0)  # no step makes a vertex here
+    assert np.array_equal(mesh.vertex_attributes["colour"], colours[vertices])
 
 
 @pytest.mark.parametrize("extension", ["ply", "stl", "quads.obj"])
 def test_clean_map_is_the_commands(tmp_path, command, extension):
     """The map's input rows are the file's: an STL's points after the weld, a polygon's
     triangles in file order."""
-    import json
     path = tmp_path / f"in.{extension}"
     arrays = with_defects(*torus(12, 8))
     if extension == "stl":
@@ -175,7 +176,6 @@ def test_repairs_keep_attributes_and_close_gaps(defective_ply):
 
 
 def test_set_attributes_round_trip_and_pickle(tmp_path):
-    import pickle
     vertices, triangles = torus(6, 4)
     mesh = vexcld.Mesh(vertices, triangles)
     weight = np.linspace(0, 1, len(vertices))
