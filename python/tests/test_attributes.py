@@ -243,3 +243,17 @@ def test_write_warns_of_what_the_format_cannot_hold(tmp_path):
         warnings.simplefilter("error")
         vexcld.write(mesh, tmp_path / "w.ply")  # PLY holds NaN as a binary float
     assert np.isnan(vexcld.read(tmp_path / "w.ply").vertex_attributes["weight"]).all()
+
+
+def test_write_copies_the_material_libraries_an_obj_names(tmp_path):
+    source, target = tmp_path / "in", tmp_path / "out"
+    source.mkdir()
+    target.mkdir()
+    (source / "look.mtl").write_text("newmtl red\nKd 1 0 0\n")
+    (source / "part.obj").write_text("mtllib look.mtl missing.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\n"
+                                     "usemtl red\nf 1 2 3\n")
+    mesh = vexcld.read(source / "part.obj")
+    with pytest.warns(vexcld.AttributeWarning, match="missing.mtl"):
+        vexcld.write(mesh, target / "part.obj")
+    assert (target / "look.mtl").read_text() == (source / "look.mtl").read_text()
+    assert "mtllib look.mtl missing.mtl" in (target / "part.obj").read_text()
