@@ -1,6 +1,7 @@
 // The mesh of the Python package: numpy arrays in, the host mesh, arrays back out.
 #include "py_mesh.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include <type_traits>
 
 #include "atomic_output.h"
+#include "clean_attributes.h"
 #include "progress.h"
 
 namespace vexcld::python {
@@ -126,11 +128,32 @@ std::vector<int> ExtractCorners(VexCldIndexedMesh& host) {
   return corners;
 }
 
-io::MeshData ExtractArrays(VexCldIndexedMesh& host) {
-  io::MeshData data;
-  data.coordinates = ExtractCoordinates(host);
-  data.corners = ExtractCorners(host);
-  return data;
+VexCldIndexedMesh::Compacted CompactedKeepingVertices(VexCldIndexedMesh& host) {
+  VexCldIndexedMesh::Compacted kept;
+  kept.coordinates = ExtractCoordinates(host);
+  kept.corners = ExtractCorners(host);
+  for (int v = 1; v <= host.GetVertexCount(); ++v) kept.vertexIds.push_back(v);
+  for (int t = 1; t <= host.GetTriangleCount(); ++t) {
+    if (host.IsValidTriangle(t)) kept.triangleIds.push_back(t);
+  }
+  kept.vertexAttributes = host.GetVertexAttributes();
+  // Corner and triangle records of the live triangles, in their order.
+  const auto keepLive = [&](const std::vector<VexCldMeshAttribute>& columns, std::size_t perTriangle) {
+    std::vector<VexCldMeshAttribute> out;
+    for (const VexCldMeshAttribute& column : columns) {
+      VexCldMeshAttribute live{column.name, column.type, column.components, column.parts, column.labels, {}};
+      live.Resize(kept.triangleIds.size() * perTriangle);
+      for (std::size_t o = 0; o < kept.triangleIds.size(); ++o) {
+        const auto t = static_cast<std::size_t>(kept.triangleIds[o] - 1);
+        for (std::size_t k = 0; k < perTriangle; ++k) live.CopyRecord(o * perTriangle + k, column, t * perTriangle + k);
+      }
+      out.push_back(std::move(live));
+    }
+    return out;
+  };
+  kept.cornerAttributes = keepLive(host.GetCornerAttributes(), 3);
+  kept.triangleAttributes = keepLive(host.GetTriangleAttributes(), 1);
+  return kept;
 }
 
 VexCldPyMesh::VexCldPyMesh(const py::array& vertices, const py::array& triangles) {
@@ -179,8 +202,9 @@ std::unique_ptr<VexCldPyMesh> VexCldPyMesh::Read(const std::string& path, unsign
   {
     py::gil_scoped_release release;
     tool::VexCldToolProgress progress(false);
-    mesh->_host = tool::LoadMesh(path, jobs, progress, loaded);
+    mesh->_host = tool::LoadMesh(path, jobs, progress, loaded, &mesh->_source);
   }
+  mesh->_polygons = mesh->_source.polygons;
   mesh->_file = path;
   mesh->_format = loaded.format;
   mesh->_timings = std::move(loaded.timings);
@@ -205,12 +229,74 @@ py::array VexCldPyMesh::Vertices() { return Cached(_vertices, ExtractCoordinates
 
 py::array VexCldPyMesh::Triangles() { return Cached(_triangles, ExtractCorners); }
 
-void VexCldPyMesh::Write(const std::string& path, bool overwrite) {
-  Reading([&](VexCldIndexedMesh& host) {
+std::vector<std::string> VexCldPyMesh::Write(const std::string& path, bool overwrite) {
+  return Reading([&](VexCldIndexedMesh& host) {
     tool::CheckOutputTarget("", path, overwrite);
-    io::MeshData data = ExtractArrays(host);
-    data.format = io::FormatFromPath(path);
+    const io::Format format = io::FormatFromPath(path);
+    VexCldIndexedMesh::Compacted kept = CompactedKeepingVertices(host);
+    io::MeshData data;
+    data.polygons = tool::KeptPolygons(host, kept, _polygons);
+    data.coordinates = std::move(kept.coordinates);
+    data.corners = std::move(kept.corners);
+    data.vertexAttributes = std::move(kept.vertexAttributes);
+    data.cornerAttributes = std::move(kept.cornerAttributes);
+    data.triangleAttributes = std::move(kept.triangleAttributes);
+    data.materialLibraries = _source.materialLibraries;
+    data.format = format;
+    tool::MoveAgreeingCornersToVertices(data, format);
+    std::vector<std::string> warnings = tool::AttributeWarnings(_source, data, format, false);
     tool::WriteMeshAtomically(path, data, overwrite);
+    if (_file) {
+      const std::vector<std::string> copied =
+          tool::CopyMaterialLibraries(*_file, path, _source.materialLibraries, overwrite);
+      warnings.insert(warnings.end(), copied.begin(), copied.end());
+    }
+    return warnings;
+  });
+}
+
+void VexCldPyMesh::ReplaceHost(VexCldIndexedMesh::Compacted&& compacted) {
+  std::vector<int> polygons = tool::KeptPolygons(*_host, compacted, _polygons);
+  auto host = std::make_unique<VexCldIndexedMesh>(std::move(compacted.coordinates), std::move(compacted.corners));
+  host->SetAttributes(std::move(compacted.vertexAttributes), std::move(compacted.cornerAttributes),
+                      std::move(compacted.triangleAttributes));
+  // The old host goes only once the new one stands, so that a failure leaves a mesh.
+  _host = std::move(host);
+  _polygons = std::move(polygons);
+}
+
+std::vector<VexCldMeshAttribute> VexCldPyMesh::GetAttributes(char kind) {
+  return Reading([&](VexCldIndexedMesh& host) {
+    return kind == 'v' ? host.GetVertexAttributes() : kind == 'c' ? host.GetCornerAttributes()
+                                                                  : host.GetTriangleAttributes();
+  });
+}
+
+void VexCldPyMesh::SetAttribute(char kind, const std::string& name, std::optional<VexCldMeshAttribute> column) {
+  Editing([&](std::unique_ptr<VexCldIndexedMesh>& host) {
+    std::vector<VexCldMeshAttribute> columns[3] = {host->GetVertexAttributes(), host->GetCornerAttributes(),
+                                                   host->GetTriangleAttributes()};
+    std::vector<VexCldMeshAttribute>& mine = columns[kind == 'v' ? 0 : kind == 'c' ? 1 : 2];
+    const std::size_t records = kind == 'v'   ? static_cast<std::size_t>(host->GetVertexCount())
+                                : kind == 'c' ? static_cast<std::size_t>(host->GetTriangleCount()) * 3
+                                              : static_cast<std::size_t>(host->GetTriangleCount());
+    auto same = std::find_if(mine.begin(), mine.end(), [&](const VexCldMeshAttribute& a) { return a.name == name; });
+    if (!column) {
+      if (same != mine.end()) mine.erase(same);
+    } else {
+      if (column->Count() != records) {
+        const char* what = kind == 'v' ? "vertex" : kind == 'c' ? "corner (3 per triangle)" : "triangle";
+        throw std::invalid_argument("attribute \"" + name + "\": one record per " + what + " is expected (" +
+                                    std::to_string(records) + "), not " + std::to_string(column->Count()));
+      }
+      if (same != mine.end()) {
+        if (same->components == column->components) column->parts = same->parts;
+        *same = std::move(*column);
+      } else {
+        mine.push_back(std::move(*column));
+      }
+    }
+    host->SetAttributes(std::move(columns[0]), std::move(columns[1]), std::move(columns[2]));
     return 0;
   });
 }
@@ -222,8 +308,7 @@ void VexCldPyMesh::ForgetArrays() {
 
 void VexCldPyMesh::CloseGaps() {
   if (_host->GetTriangleCount() == _host->GetLiveTriangleCount()) return;
-  io::MeshData data = ExtractArrays(*_host);
-  _host = std::make_unique<VexCldIndexedMesh>(std::move(data.coordinates), std::move(data.corners));
+  ReplaceHost(CompactedKeepingVertices(*_host));
 }
 
 }  // namespace vexcld::python

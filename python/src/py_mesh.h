@@ -41,8 +41,22 @@ class VexCldPyMesh {
   py::array Vertices();
   py::array Triangles();
 
-  // Writes the mesh, every vertex kept, atomically. Throws VexCldToolError (output).
-  void Write(const std::string& path, bool overwrite);
+  // Writes the mesh, every vertex kept, atomically, with its attributes and the file's
+  // polygons that no edit changed, as clean writes them. Returns clean's warnings of what the
+  // format cannot hold (and the material libraries an OBJ names that cannot be copied next to
+  // it). Throws VexCldToolError (output).
+  std::vector<std::string> Write(const std::string& path, bool overwrite);
+
+  // Replaces the host by the compacted mesh, its attributes with it, the file's polygons
+  // followed into the new ids. Only from within Editing (the host passed to fn).
+  void ReplaceHost(VexCldIndexedMesh::Compacted&& compacted);
+
+  // The columns of one kind: 'v' vertex, 'c' corner, 't' triangle.
+  std::vector<VexCldMeshAttribute> GetAttributes(char kind);
+  // Sets (or, given nullopt, removes) the column of that name of one kind; a column already of
+  // that name is replaced, keeping its part names when the components agree. Throws
+  // std::invalid_argument when the column does not hold one record per element.
+  void SetAttribute(char kind, const std::string& name, std::optional<VexCldMeshAttribute> column);
 
   // Runs fn(host) with the interpreter lock released, other readers alongside.
   template <typename Fn>
@@ -100,6 +114,11 @@ class VexCldPyMesh {
   py::object _triangles = py::none();
   std::optional<std::string> _file;
   std::string _format;
+  // What the file held beside the mesh (its polygons, material libraries, what its reader
+  // passed over), for the writer and its warnings; none for a mesh made from arrays.
+  io::MeshData _source;
+  // The file's polygons that still stand, as (first triangle, count) of the host as built.
+  std::vector<int> _polygons;
   std::vector<std::pair<std::string, double>> _timings;
 };
 
@@ -120,10 +139,17 @@ py::array Owning(std::vector<T>&& values, std::vector<py::ssize_t> shape) {
 }
 
 // Every vertex's coordinates, and the corners of the live triangles 0-based, of host; and
-// the two as a mesh to write.
+// the two as a compaction that keeps every vertex: with the vertex columns, and the records
+// of the live triangles of the corner and triangle columns.
 std::vector<double> ExtractCoordinates(VexCldIndexedMesh& host);
 std::vector<int> ExtractCorners(VexCldIndexedMesh& host);
-io::MeshData ExtractArrays(VexCldIndexedMesh& host);
+VexCldIndexedMesh::Compacted CompactedKeepingVertices(VexCldIndexedMesh& host);
+
+// A column as a numpy array of shape (records, components) and its dtype; and a column of that
+// name from an array of shape (records,) or (records, components) of one of the column types.
+// Throws std::invalid_argument for another shape or dtype, or a name a file cannot hold.
+py::array AttributeArray(const VexCldMeshAttribute& column);
+VexCldMeshAttribute AttributeFromArray(const std::string& name, const py::array& array);
 
 }  // namespace vexcld::python
 

@@ -9,6 +9,7 @@
 #include <pybind11/stl.h>
 
 #include "VexCldMeshIO.h"
+#include "clean_attributes.h"
 #include "VexCldRepair/repair_library.h"
 #include "commands.h"
 #include "py_mesh.h"
@@ -49,6 +50,54 @@ vexcld::python::VexCldPyCleanSettings CleanSettings(const py::kwargs& options) {
   return settings;
 }
 
+// The property KIND_attributes (a dict name -> read-only array of shape (records, components),
+// the column's dtype), KIND_labels (name -> the labels of a column of indices into them) and
+// the method set_KIND_attribute(name, array), None removing it.
+void AddAttributeAccess(py::class_<VexCldPyMesh>& mesh, char kind, const std::string& word,
+                        const std::string& records) {
+  mesh.def_property_readonly(
+      (word + "_attributes").c_str(),
+      [kind](VexCldPyMesh& self) {
+        py::dict columns;
+        for (const VexCldMeshAttribute& column : self.GetAttributes(kind)) {
+          columns[py::str(column.name)] = vexcld::python::AttributeArray(column);
+        }
+        return columns;
+      },
+      ("The " + word + " attributes, " + records + ": a dict of name -> read-only numpy array of "
+       "shape (records, components) and the column's dtype (a copy: set_" + word +
+       "_attribute changes them). Columns of labels (OBJ groups, objects, smoothing groups, "
+       "materials) hold int32 indices.").c_str());
+  mesh.def_property_readonly(
+      (word + "_labels").c_str(),
+      [kind](VexCldPyMesh& self) {
+        py::dict labels;
+        for (const VexCldMeshAttribute& column : self.GetAttributes(kind)) {
+          if (!column.labels.empty()) labels[py::str(column.name)] = py::cast(column.labels);
+        }
+        return labels;
+      },
+      ("The labels of the " + word + " attributes that hold indices into them (OBJ groups, "
+       "objects, smoothing groups, materials): a dict of name -> list of strings.").c_str());
+  mesh.def(
+      ("set_" + word + "_attribute").c_str(),
+      [kind](VexCldPyMesh& self, const std::string& name, const py::object& values) {
+        std::optional<VexCldMeshAttribute> column;
+        if (!values.is_none()) {
+          const py::array array = py::module_::import("numpy").attr("asarray")(values);
+          column = vexcld::python::AttributeFromArray(name, array);
+        }
+        self.SetAttribute(kind, name, std::move(column));
+      },
+      py::arg("name"), py::arg("values"),
+      ("Sets the " + word + " attribute of that name (replacing one of that name), " + records +
+       ": an array of shape (records,) or (records, components), of dtype int8, uint8, int16, "
+       "uint16, int32, uint32, float32 or float64; None removes it. The repairs and clean "
+       "keep it as the command's clean keeps a file's. \"normal\", \"colour\" and \"uv\" are "
+       "the common attributes each format writes as its own; a value a format cannot hold "
+       "(a text format's NaN) leaves the column out of that file, with a warning.").c_str());
+}
+
 }  // namespace
 
 PYBIND11_MODULE(_core, module) {
@@ -69,11 +118,11 @@ PYBIND11_MODULE(_core, module) {
     }
   });
 
-  py::class_<VexCldPyMesh>(module, "Mesh",
-                           "A triangle mesh: Mesh(vertices, triangles) from an (n, 3) array of "
-                           "coordinates and an (m, 3) array of 0-based vertex indices, or "
-                           "vexcld.read(path).")
-      .def(py::init([](const py::object& vertices, const py::object& triangles) {
+  py::class_<VexCldPyMesh> mesh(module, "Mesh",
+                                "A triangle mesh: Mesh(vertices, triangles) from an (n, 3) array of "
+                                "coordinates and an (m, 3) array of 0-based vertex indices, or "
+                                "vexcld.read(path).");
+  mesh.def(py::init([](const py::object& vertices, const py::object& triangles) {
              // Sequences become arrays; arrays pass as they are.
              py::module_ numpy = py::module_::import("numpy");
              return std::make_unique<VexCldPyMesh>(numpy.attr("asarray")(vertices),
@@ -112,9 +161,30 @@ PYBIND11_MODULE(_core, module) {
           py::arg("step"))
       .def("_check_json", &vexcld::python::CheckJson, py::arg("angle") = 1.0,
            py::arg("long_edge") = std::nullopt, py::arg("jobs") = 1u)
-      .def("_clean_json", [](VexCldPyMesh& mesh, const py::kwargs& options) {
-        return vexcld::python::CleanJson(mesh, CleanSettings(options));
-      });
+      .def(
+          "_clean_json",
+          [](VexCldPyMesh& mesh, bool map, const py::kwargs& options) {
+            vexcld::tool::VexCldToolProvenance provenance;
+            std::string json = vexcld::python::CleanJson(mesh, CleanSettings(options), map ? &provenance : nullptr);
+            py::object arrays = py::none();
+            if (map) {
+              py::dict both;
+              const auto rows = [](std::vector<long long>& ids) {
+                const auto count = static_cast<py::ssize_t>(ids.size());
+                return vexcld::python::Owning(std::move(ids), {count});
+              };
+              both["vertices"] = rows(provenance.vertices);
+              both["triangles"] = rows(provenance.triangles);
+              arrays = both;
+            }
+            return py::make_tuple(json, arrays);
+          },
+          py::arg("map"));
+  AddAttributeAccess(mesh, 'v', "vertex", "one record per vertex, a row of vertices");
+  AddAttributeAccess(mesh, 'c', "corner",
+                     "one record per corner: 3 per triangle, rows 3t, 3t + 1, 3t + 2 for the "
+                     "corners of triangle t in the order of its row of triangles");
+  AddAttributeAccess(mesh, 't', "triangle", "one record per triangle, a row of triangles");
 
   module.def("set_repair_threads", &vexcld::repair::SetRepairThreads, py::arg("threads"),
              "The most threads an operation of the repair library (the shape analysis of "

@@ -309,7 +309,23 @@ std::string CheckJson(VexCldPyMesh& mesh, double angleDeg, std::optional<double>
   });
 }
 
-std::string CleanJson(VexCldPyMesh& mesh, const VexCldPyCleanSettings& cleanSettings) {
+namespace {
+
+// True when every vertex and triangle of host is the one of its id in the mesh as built.
+bool HoldsRowsAsBuilt(VexCldIndexedMesh& host) {
+  for (int v = 1; v <= host.GetVertexCount(); ++v) {
+    if (host.GetInputVertex(v) != v) return false;
+  }
+  for (int t = 1; t <= host.GetTriangleCount(); ++t) {
+    if (host.GetInputTriangle(t) != t) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string CleanJson(VexCldPyMesh& mesh, const VexCldPyCleanSettings& cleanSettings,
+                      tool::VexCldToolProvenance* provenance) {
   const tool::VexCldToolCleanOptions options = CleanOptions(cleanSettings);
   const std::vector<const VexCldOperation*> selected = tool::SelectCleanSteps(options);
   tool::VexCldToolCheckSettings settings;
@@ -318,6 +334,9 @@ std::string CleanJson(VexCldPyMesh& mesh, const VexCldPyCleanSettings& cleanSett
   tool::VexCldToolReport after = Origin(mesh);
   after.timings.clear();
   return mesh.Editing([&](std::unique_ptr<VexCldIndexedMesh>& host) {
+    // The map names rows as they stand before the clean: elements an earlier repair made
+    // (a split's copy, a filled hole) get rows of their own by a rebuild first.
+    if (provenance != nullptr && !HoldsRowsAsBuilt(*host)) mesh.ReplaceHost(CompactedKeepingVertices(*host));
     if (host->GetLiveTriangleCount() == 0) {
       throw tool::VexCldToolError(tool::kExitInput, "the mesh holds no triangles, only points: "
                                                     "there is no surface to clean");
@@ -330,10 +349,9 @@ std::string CleanJson(VexCldPyMesh& mesh, const VexCldPyCleanSettings& cleanSett
         tool::RunCleanSteps(*host, selected, arguments, progress);
     // The result as the command writes it: no removed triangle, no unused vertex.
     const auto start = std::chrono::steady_clock::now();
-    // The old host goes only once the new one stands, so that a failure leaves a mesh.
     VexCldIndexedMesh::Compacted compacted = host->GetCompacted();
-    host = std::make_unique<VexCldIndexedMesh>(std::move(compacted.coordinates),
-                                               std::move(compacted.corners));
+    if (provenance != nullptr) *provenance = tool::GetProvenance(*host, compacted);
+    mesh.ReplaceHost(std::move(compacted));
     after.timings.emplace_back("build", tool::ElapsedMs(start));
     tool::RunDiagnostics(*host, settings, command::Catalogue(), progress, after);
     nlohmann::ordered_json json;

@@ -8,6 +8,7 @@
 
 #include <pybind11/pybind11.h>
 
+#include "clean_attributes.h"
 #include "py_mesh.h"
 
 namespace vexcld::python {
@@ -62,8 +63,11 @@ std::string CheckJson(VexCldPyMesh& mesh, double angleDeg, std::optional<double>
 
 // clean's steps on the mesh, which then holds the result compacted (as the command writes
 // it); the summary as JSON text: before, after, steps, worse (not the verdict of
-// --watertight, which the command alone gives).
-std::string CleanJson(VexCldPyMesh& mesh, const VexCldPyCleanSettings& settings);
+// --watertight, which the command alone gives). The attributes follow the mesh as the
+// command's clean keeps them; provenance, when given, receives the map of clean --map: the
+// row before the clean of each vertex and triangle after it (-1 for one a step made).
+std::string CleanJson(VexCldPyMesh& mesh, const VexCldPyCleanSettings& settings,
+                      tool::VexCldToolProvenance* provenance = nullptr);
 
 // `vexcld check` on a file, printing to stdout as the command does; its exit code. A
 // failure prints one line on stderr.

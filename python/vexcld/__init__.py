@@ -14,11 +14,18 @@ import inspect
 import json
 import os
 import re
+import warnings
 
 from . import _core
 from ._core import Mesh, get_repair_threads, set_repair_threads
 
-__all__ = ["Mesh", "read", "write", "check_many", "set_repair_threads", "get_repair_threads"]
+__all__ = ["Mesh", "read", "write", "check_many", "set_repair_threads", "get_repair_threads",
+           "AttributeWarning"]
+
+
+class AttributeWarning(UserWarning):
+    """What a file written by write() leaves out: an attribute its format cannot hold, a
+    polygon written as triangles, what the reader of the input passed over."""
 
 # Queries whose catalogue name has a qualifier, and the method each becomes.
 _QUERY_METHODS = {
@@ -167,7 +174,7 @@ def _check(self, angle=1.0, long_edge=None, jobs=1):
 
 
 def _clean(self, steps=None, angle=0.0, min_zone=None, weld_tolerance=None,
-           max_hole_edges=None, refine_holes=False, watertight=False, jobs=1):
+           max_hole_edges=None, refine_holes=False, watertight=False, jobs=1, map=False):
     """The steps of ``vexcld clean`` (the default ones unless steps, a list of step names or
     a comma-separated string, names others; watertight chooses those that close a surface),
     in their fixed order, with the command's settings of the same names; weld_tolerance is a
@@ -175,13 +182,20 @@ def _clean(self, steps=None, angle=0.0, min_zone=None, weld_tolerance=None,
     result as the command writes it (no unused vertex). Returns the summary of ``vexcld
     clean --json``: before, after, steps and worse; nothing is written, so it has no
     rounding or warnings, and no watertight verdict (the after report's watertight row
-    says it)."""
+    says it). The attributes follow the mesh as the command's clean keeps them. With map
+    True the summary also has "map", that of ``vexcld clean --map``: {"vertices",
+    "triangles"}, int64 arrays holding for each row after the clean its row before it (-1
+    for one a step made)."""
     if steps is not None and not isinstance(steps, str):
         steps = ",".join(steps)
-    return json.loads(self._clean_json(
-        steps=steps, angle=angle, min_zone=min_zone, weld_tolerance=_tolerance(weld_tolerance),
-        max_hole_edges=max_hole_edges, refine_holes=refine_holes, watertight=watertight,
-        jobs=_jobs(jobs)))
+    text, provenance = self._clean_json(
+        bool(map), steps=steps, angle=angle, min_zone=min_zone,
+        weld_tolerance=_tolerance(weld_tolerance), max_hole_edges=max_hole_edges,
+        refine_holes=refine_holes, watertight=watertight, jobs=_jobs(jobs))
+    summary = json.loads(text)
+    if provenance is not None:
+        summary["map"] = provenance
+    return summary
 
 
 def _repr(self):
@@ -189,8 +203,18 @@ def _repr(self):
 
 
 def _reduce(self):
-    """Pickled as its arrays (for a process pool or a cluster); the copy names no file."""
-    return Mesh, (self.vertices, self.triangles)
+    """Pickled as its arrays and attributes (for a process pool or a cluster); the copy names
+    no file."""
+    attributes = [(kind, name, values) for kind in ("vertex", "corner", "triangle")
+                  for name, values in getattr(self, kind + "_attributes").items()]
+    return _rebuild, (self.vertices, self.triangles, attributes)
+
+
+def _rebuild(vertices, triangles, attributes=()):
+    mesh = Mesh(vertices, triangles)
+    for kind, name, values in attributes:
+        getattr(mesh, f"set_{kind}_attribute")(name, values)
+    return mesh
 
 
 Mesh.check = _check
@@ -207,9 +231,15 @@ def read(path, jobs=1):
 
 
 def write(mesh, path, overwrite=True):
-    """Writes the mesh to path, its format chosen by the extension, every vertex kept. The file
-    appears whole or not at all; with overwrite False an existing file is an OSError."""
-    mesh._write(os.fspath(path), overwrite)
+    """Writes the mesh to path, its format chosen by the extension, every vertex kept, with its
+    attributes and the file's polygons that no edit changed. The file appears whole or not at
+    all; with overwrite False an existing file is an OSError. What the format cannot hold is
+    left out, each with the warning ``vexcld clean`` gives, issued as an AttributeWarning and
+    returned as a list of strings."""
+    messages = mesh._write(os.fspath(path), overwrite)
+    for message in messages:
+        warnings.warn(message, AttributeWarning, stacklevel=2)
+    return messages
 
 
 from .batch import check_many  # noqa: E402
