@@ -547,6 +547,16 @@ def weld_holes_results(tools, meshes, peers_out, peers_dir, build_dir, size, reu
     return r
 
 
+def target_mark(size, label, ratio, missed, target=OPERATION_TARGET):
+    """The target column for a ratio ("" without one); a miss is added to `missed`."""
+    if ratio is None:
+        return ""
+    if ratio < target:
+        missed.append((size, label, ratio, target))
+        return f"{target:g}: missed by {target / ratio:.2f}x"
+    return f"{target:g}: met"
+
+
 def weld_holes_section(size, r, missed, alone=False):
     cores = os.cpu_count()
     weld, holes = r["weld"], r["holes"]
@@ -637,12 +647,7 @@ def weld_holes_section(size, r, missed, alone=False):
     for label, mine, one, theirs, results, note in rows:
         known = [v for v in theirs.values() if v is not None]
         ratio = min(known) / mine if known and mine else None
-        mark = ""
-        if ratio is not None:
-            mark = (f"{OPERATION_TARGET:g}: met" if ratio >= OPERATION_TARGET
-                    else f"{OPERATION_TARGET:g}: missed by {OPERATION_TARGET / ratio:.2f}x")
-            if ratio < OPERATION_TARGET:
-                missed.append((size, label, ratio, OPERATION_TARGET))
+        mark = target_mark(size, label, ratio, missed)
         lines.append(f"| {label} | {fmt(mine)} | {fmt(one)} | {fmt(theirs.get('Open3D'))} | {fmt(theirs.get('CGAL'))} "
                      f"| {fmt(theirs.get('MeshLab'))} | {fmt(ratio)} | {mark} | "
                      + " / ".join(count(v) for v in results) + f" | {note} |")
@@ -819,12 +824,7 @@ def attributes_section(size, r, missed, alone=False):
     ]
     for label, mine, theirs, results, note in rows:
         ratio = theirs / mine if theirs and mine else None
-        mark = ""
-        if ratio is not None:
-            mark = (f"{OPERATION_TARGET:g}: met" if ratio >= OPERATION_TARGET
-                    else f"{OPERATION_TARGET:g}: missed by {OPERATION_TARGET / ratio:.2f}x")
-            if ratio < OPERATION_TARGET:
-                missed.append((size, label, ratio, OPERATION_TARGET))
+        mark = target_mark(size, label, ratio, missed)
         lines.append(f"| {label} | {fmt(mine)} | {fmt(theirs)} | {fmt(ratio)} | {mark} | "
                      + " / ".join(results) + f" | {note} |")
     lines.append("")
