@@ -23,6 +23,8 @@ given, and writes a Markdown table: operation, ours, each peer, ratio, target.
                     the largest size) and replace their section in --table, keeping the rest
   --weld-holes-only measure only the rows of the tolerance weld and hole filling (at the largest
                     size) and replace their section in --table, keeping the rest
+  --attributes-only measure only the rows of the mesh with per-vertex normals and colours (at the
+                    largest size) and replace their section in --table, keeping the rest
 
 The repair rows run on meshes of their own: the torus with shuffled windings, with closed
 tetrahedra touching it at single vertices, and with needles and caps. The peers' side of them is
@@ -34,12 +36,19 @@ The weld and hole rows run on a triangle soup of the torus whose corners are jit
 peers: bench/peers/open3d_weld.cpp (MergeCloseVertices), cgal_repairs --op holes
 (triangulate_hole over every border cycle) and MeshLab's Merge Close Vertices and Close Holes
 filters through meshlab_check.sh, when meshlabserver is installed.
+
+The attribute rows run on the defect torus with per-vertex normals and colours
+(`vexcld-genmesh --defects --attributes`): reading it, and `vexcld clean` of it written back as
+a PLY, against bench/peers/open3d_attributes.cpp (ReadTriangleMesh; RemoveDuplicatedVertices,
+RemoveDuplicatedTriangles, RemoveDegenerateTriangles, RemoveUnreferencedVertices; WriteTriangleMesh).
+The normals and colours of both written files are counted from the files themselves.
 """
 import argparse
 import json
 import math
 import os
 import shutil
+import struct
 import subprocess
 import sys
 import time
@@ -538,6 +547,16 @@ def weld_holes_results(tools, meshes, peers_out, peers_dir, build_dir, size, reu
     return r
 
 
+def target_mark(size, label, ratio, missed, target=OPERATION_TARGET):
+    """The target column for a ratio ("" without one); a miss is added to `missed`."""
+    if ratio is None:
+        return ""
+    if ratio < target:
+        missed.append((size, label, ratio, target))
+        return f"{target:g}: missed by {target / ratio:.2f}x"
+    return f"{target:g}: met"
+
+
 def weld_holes_section(size, r, missed, alone=False):
     cores = os.cpu_count()
     weld, holes = r["weld"], r["holes"]
@@ -628,15 +647,186 @@ def weld_holes_section(size, r, missed, alone=False):
     for label, mine, one, theirs, results, note in rows:
         known = [v for v in theirs.values() if v is not None]
         ratio = min(known) / mine if known and mine else None
-        mark = ""
-        if ratio is not None:
-            mark = (f"{OPERATION_TARGET:g}: met" if ratio >= OPERATION_TARGET
-                    else f"{OPERATION_TARGET:g}: missed by {OPERATION_TARGET / ratio:.2f}x")
-            if ratio < OPERATION_TARGET:
-                missed.append((size, label, ratio, OPERATION_TARGET))
+        mark = target_mark(size, label, ratio, missed)
         lines.append(f"| {label} | {fmt(mine)} | {fmt(one)} | {fmt(theirs.get('Open3D'))} | {fmt(theirs.get('CGAL'))} "
                      f"| {fmt(theirs.get('MeshLab'))} | {fmt(ratio)} | {mark} | "
                      + " / ".join(count(v) for v in results) + f" | {note} |")
+    lines.append("")
+    return lines
+
+
+# ---------------------------------------------------------------------------------------------
+# A mesh with per-vertex normals and colours: reading it, and cleaning it end to end
+
+ATTRIBUTES_HEAD = "\n## Attributes at "
+# The steps of `vexcld clean` that match Open3D's four removals: merging equal points, dropping
+# triangles with a repeated vertex, and dropping duplicated triangles.
+MATCHING_STEPS = "weld,corrupted,duplicated"
+READ_RUNS = 3
+PLY_TYPES = {"char": "b", "int8": "b", "uchar": "B", "uint8": "B", "short": "h", "int16": "h",
+             "ushort": "H", "uint16": "H", "int": "i", "int32": "i", "uint": "I", "uint32": "I",
+             "float": "f", "float32": "f", "double": "d", "float64": "d"}
+
+
+def count_ply_attributes(path):
+    """What a binary little-endian PLY's vertex element holds: {"vertices", "faces", "normals"
+    (records whose nx, ny, nz are of unit length within 1e-3), "colours" (records with red, green
+    and blue), "normal_type"}. The vertex element must come first and hold no lists."""
+    with open(path, "rb") as fh:
+        header = []
+        while True:
+            line = fh.readline()
+            if not line:
+                raise SystemExit(f"{path}: no end_header")
+            line = line.decode("ascii", "replace").strip()
+            header.append(line)
+            if line == "end_header":
+                break
+        if "format binary_little_endian 1.0" not in header:
+            raise SystemExit(f"{path}: not a binary little-endian PLY")
+        elements, current = [], None
+        for line in header:
+            words = line.split()
+            if words[:1] == ["element"]:
+                current = (words[1], int(words[2]), [])
+                elements.append(current)
+            elif words[:1] == ["property"] and current is not None:
+                current[2].append(words[1:])
+        if not elements or elements[0][0] != "vertex" or any(p[0] == "list" for p in elements[0][2]):
+            raise SystemExit(f"{path}: the vertex element does not come first with fixed-size properties")
+        _, count, props = elements[0]
+        names = [p[1] for p in props]
+        layout = struct.Struct("<" + "".join(PLY_TYPES[p[0]] for p in props))
+        data = fh.read(layout.size * count)
+    faces = next((n for name, n, _ in elements if name == "face"), 0)
+    result = {"vertices": count, "faces": faces, "normals": 0, "colours": 0, "normal_type": None}
+    if all(c in names for c in ("red", "green", "blue")):
+        result["colours"] = count
+    if all(c in names for c in ("nx", "ny", "nz")):
+        at = [names.index(c) for c in ("nx", "ny", "nz")]
+        result["normal_type"] = props[at[0]][0]
+        unit = 0
+        for record in layout.iter_unpack(data):
+            length = math.sqrt(sum(record[k] * record[k] for k in at))
+            unit += abs(length - 1.0) <= 1e-3
+        result["normals"] = unit
+    return result
+
+
+def attributes_mesh(gen, meshes, size):
+    return generate_files(gen, meshes, size, {
+        "attributes": (f"torus{size}_attributes.ply", ["--defects", "--attributes"])})["attributes"]
+
+
+def timed_run_with_output(cmd, output, runs=2):
+    """Least wall ms of `runs` runs of a command that writes `output`, the stdout of that run, and
+    the attributes counted in the output (the file then removed)."""
+    best, text = None, ""
+    for _ in range(runs):
+        out, wall = run(cmd)
+        if best is None or wall < best:
+            best, text = wall, out
+    counts = count_ply_attributes(output)
+    os.remove(output)
+    return best, text, counts
+
+
+def attributes_results(tools, meshes, peers_out, peers_dir, build_dir, size, reuse):
+    path, report = attributes_mesh(tools["gen"], meshes, size)
+    work = os.path.dirname(meshes)
+    r = {"file": path, "report": report, "input": count_ply_attributes(path)}
+    # The read rows: least of three suite runs, each read into fresh arrays (at 5M a run is one or
+    # two iterations, so page faults and the machine's load move single figures a lot).
+    log(f"ours: Load and BuildIndexedMeshWithAttributes on {os.path.basename(path)} (three runs)")
+    r["ops"] = {}
+    for _ in range(READ_RUNS):
+        for op, ms in suite(tools["bench"], path, only="^(Load|BuildIndexedMesh|BuildIndexedMeshWithAttributes)$").items():
+            r["ops"][op] = min(ms, r["ops"].get(op, ms))
+    r["clean"] = {}
+    for label, steps in (("default", []), ("matching", ["--steps", MATCHING_STEPS])):
+        output = os.path.join(work, f"cleaned_{label}_" + os.path.basename(path))
+        log(f"ours: vexcld clean {' '.join(steps)} on {os.path.basename(path)}")
+        wall, text, counts = timed_run_with_output(
+            [tools["vexcld"], "clean", path, "-o", output, "--force", "--quiet", "--json", *steps], output)
+        r["clean"][label] = {"wall_ms": wall, "report": json.loads(text), "written": counts}
+    if not peers_dir:
+        return r
+    target = os.path.join(peers_out, f"{peer_name(path)}.open3d_attributes.json")
+    if not (reuse and load_json(target)):
+        exe = build_peer_driver("open3d_attributes", peers_dir, build_dir)
+        output = os.path.join(work, "open3d_cleaned_" + os.path.basename(path))
+        log(f"open3d_attributes on {os.path.basename(path)}")
+        loads = [json.loads(run([exe, path])[0])["load_ms"] for _ in range(READ_RUNS)]
+        wall, text, counts = timed_run_with_output([exe, path, "-o", output], output)
+        with open(target, "w") as fh:
+            json.dump({"wall_ms": wall, "load_ms": min(loads), "driver": json.loads(text), "written": counts}, fh)
+    r["Open3D"] = load_json(target)
+    return r
+
+
+def attributes_section(size, r, missed, alone=False):
+    cores = os.cpu_count()
+    gen, o3d = r["report"], r.get("Open3D", {})
+    drv = o3d.get("driver", {})
+    ops, inp = r["ops"], r["input"]
+    default, matching = r["clean"]["default"], r["clean"]["matching"]
+
+    def written(w):
+        if not w:
+            return "-"
+        return (f"{w['vertices']} v / {w['faces']} t; normals {w['normals']} ({w['normal_type']}), "
+                f"colours {w['colours']}")
+
+    def step_ms(report, name):
+        return next((s.get("time_ms") for s in report.get("steps", []) if s.get("step") == name), None)
+
+    o3d_clean = total(*[dig(drv, "ops", k, "ms") for k in (
+        "remove_duplicated_vertices", "remove_duplicated_triangles", "remove_degenerate_triangles",
+        "remove_unreferenced_vertices")])
+    lines = [f"{ATTRIBUTES_HEAD.lstrip()}{size} base triangles", "",
+             f"The defect torus (`vexcld-genmesh --defects --attributes`: {gen.get('triangles')} triangles, "
+             f"{gen.get('vertices')} vertices) with a float normal (nx, ny, nz) and a uchar colour (red, green, "
+             f"blue) per vertex, a binary PLY; the file holds {inp['normals']} unit normals and {inp['colours']} "
+             f"colours. Measured {time.strftime('%Y-%m-%d')} on the machine above ({cores} cores). Read rows: "
+             "ours through the library (`ReadMesh` into `MeshData`, then a `VexCldIndexedMesh` built with "
+             "`SetAttributes` over the vertex columns, copied out of the file before the clock starts), the "
+             "least of three runs of the suite; Open3D's `io::ReadTriangleMesh` of the same file (vertices, "
+             "triangles, vertex normals and colours), the least of three runs of its driver. Clean rows: whole "
+             "processes, read + clean + write of a binary PLY, least of two runs each; ours `vexcld clean`, which also runs every check before and "
+             "after; Open3D: load, `RemoveDuplicatedVertices`, `RemoveDuplicatedTriangles`, "
+             "`RemoveDegenerateTriangles`, `RemoveUnreferencedVertices` and `WriteTriangleMesh` "
+             "(bench/peers/open3d_attributes.cpp). The written files' normals (of unit length) and colours are "
+             "counted from the files."
+             + (" Only this section was measured in this run (`--attributes-only`); the sections above are "
+                "from the runs they name." if alone else ""), "",
+             "| operation | ours | Open3D | ratio | target | result: ours / Open3D | note |",
+             "|---|---|---|---|---|---|---|"]
+    load, build_attr = ops.get("Load"), ops.get("BuildIndexedMeshWithAttributes")
+    o3d_counts = (f"{drv.get('vertices')} v, {drv.get('vertex_normals')} normals, {drv.get('vertex_colours')} colours"
+                  if drv else "-")
+    rows = [
+        ("read the PLY with normals and colours", load, o3d.get("load_ms"),
+         [f"{gen.get('vertices')} v, columns kept", o3d_counts], "ours: `ReadMesh` into `MeshData`"),
+        ("read + build `VexCldIndexedMesh` with its attribute columns", total(load, build_attr), o3d.get("load_ms"),
+         ["-", o3d_counts],
+         f"the build alone {fmt(build_attr)} ms ({fmt(ops.get('BuildIndexedMesh'))} ms without the columns); "
+         "Open3D's mesh is its arrays as read"),
+        ("`vexcld clean` end to end, default steps", default["wall_ms"], o3d.get("wall_ms"),
+         [written(default["written"]), written(o3d.get("written"))],
+         "ours also splits non-manifold vertices, orients, looks for degenerate and multi-layer triangles "
+         f"(steps: weld {fmt(step_ms(default['report'], 'weld'))} ms, orient "
+         f"{fmt(step_ms(default['report'], 'orient'))} ms); Open3D in process: load "
+         f"{fmt(dig(drv, 'load_ms'))}, removals {fmt(o3d_clean)}, write {fmt(dig(drv, 'ops', 'write', 'ms'))} ms"),
+        (f"`vexcld clean --steps {MATCHING_STEPS}` end to end", matching["wall_ms"], o3d.get("wall_ms"),
+         [written(matching["written"]), written(o3d.get("written"))],
+         "the steps that match Open3D's removals; Open3D keeps reversed copies of a triangle, ours removes "
+         "them; ours writes float normals as read, Open3D doubles"),
+    ]
+    for label, mine, theirs, results, note in rows:
+        ratio = theirs / mine if theirs and mine else None
+        mark = target_mark(size, label, ratio, missed)
+        lines.append(f"| {label} | {fmt(mine)} | {fmt(theirs)} | {fmt(ratio)} | {mark} | "
+                     + " / ".join(results) + f" | {note} |")
     lines.append("")
     return lines
 
@@ -830,6 +1020,7 @@ def main():
     ap.add_argument("--table", default=None)
     ap.add_argument("--repairs-only", action="store_true")
     ap.add_argument("--weld-holes-only", action="store_true")
+    ap.add_argument("--attributes-only", action="store_true")
     args = ap.parse_args()
     sizes = sorted(int(x) for x in args.sizes.split(",") if x)
     if not sizes or min(sizes) < 1000:
@@ -849,9 +1040,13 @@ def main():
     os.makedirs(meshes, exist_ok=True)
     os.makedirs(peers_out, exist_ok=True)
 
-    if args.repairs_only or args.weld_holes_only:
+    if args.repairs_only or args.weld_holes_only or args.attributes_only:
         missed = []
-        if args.repairs_only:
+        if args.attributes_only:
+            section, head = attributes_section(sizes[-1], attributes_results(
+                tools, meshes, peers_out, args.peers_dir, args.build_dir, sizes[-1], args.reuse_peers),
+                missed, alone=True), ATTRIBUTES_HEAD
+        elif args.repairs_only:
             section, head = repair_section(sizes[-1], repair_results(tools, meshes, peers_out, args.peers_dir,
                                                                       args.build_dir, sizes[-1], args.reuse_peers),
                                            missed, alone=True), "\n## Repairs at "
@@ -904,6 +1099,8 @@ def main():
     lines += repair_section(sizes[-1], repair_results(tools, meshes, peers_out, args.peers_dir, args.build_dir,
                                                       sizes[-1], args.reuse_peers), missed)
     lines += weld_holes_section(sizes[-1], weld_holes_results(tools, meshes, peers_out, args.peers_dir,
+                                                              args.build_dir, sizes[-1], args.reuse_peers), missed)
+    lines += attributes_section(sizes[-1], attributes_results(tools, meshes, peers_out, args.peers_dir,
                                                               args.build_dir, sizes[-1], args.reuse_peers), missed)
     if len(sizes) > 1:
         lines += scale_section(sizes, results, missed)

@@ -56,6 +56,26 @@ void BuildMesh(benchmark::State& state) {
   PerTriangle(state);
 }
 
+// The host mesh with the file's attribute columns, as the command builds it; the columns are
+// copied out of the file before the clock starts (the command moves them in).
+void BuildMeshWithAttributes(benchmark::State& state) {
+  const vexcld::io::MeshData& data = File();
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::vector<VexCldMeshAttribute> vertex = data.vertexAttributes, corner = data.cornerAttributes,
+                                     triangle = data.triangleAttributes;
+    state.ResumeTiming();
+    auto mesh = Build();
+    mesh->SetAttributes(std::move(vertex), std::move(corner), std::move(triangle));
+    benchmark::DoNotOptimize(mesh.get());
+    state.PauseTiming();
+    mesh.reset();
+    state.ResumeTiming();
+  }
+  state.counters["vertex_columns"] = static_cast<double>(data.vertexAttributes.size());
+  PerTriangle(state);
+}
+
 // A query that returns an array, run on the shared mesh.
 template <typename Query>
 void RunQuery(benchmark::State& state, Query query) {
@@ -182,6 +202,7 @@ void Register() {
   using C = VexCldMeshCleaner;
   benchmark::RegisterBenchmark("Load", Load);
   benchmark::RegisterBenchmark("BuildIndexedMesh", BuildMesh);
+  benchmark::RegisterBenchmark("BuildIndexedMeshWithAttributes", BuildMeshWithAttributes);
   auto query = [](const char* name, auto f) {
     benchmark::RegisterBenchmark(name, [f](benchmark::State& s) { RunQuery(s, f); });
   };

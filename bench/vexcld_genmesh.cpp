@@ -6,7 +6,7 @@
 //   vexcld-genmesh --triangles N [--defects] [--dup N] [--repeated N] [--flipped N]
 //                  [--confused N] [--needles N] [--caps N] [--nm-vertices N] [--islands N]
 //                  [--holes N] [--shuffle-windings] [--layers L] [--soup] [--jitter F] [--seed S]
-//                  -o FILE.{ply,stl,obj,off}
+//                  [--attributes] -o FILE.{ply,stl,obj,off}
 //
 // --defects sets the standard densities per N base triangles: N/1000 duplicated triangles
 // (every second one reversed), N/10000 triangles with a repeated vertex id, N/2000 flipped
@@ -23,6 +23,9 @@
 // coincide, and a weld within any distance between 2 F diag and the shortest edge joins them
 // back into the torus's vertices ("welded_vertices"). Only for a torus without defects, and
 // not for an STL file (its floats would round the copies together again). F is at most 1e-3.
+// --attributes gives every vertex a normal (float nx, ny, nz: the unit mean of the normals of its
+// triangles, weighted by area) and a colour (uchar red, green, blue, from its place in the
+// bounding box), last; they reach the file in the formats that hold vertex attributes (PLY).
 // --help prints the usage and exits with 0; a bad argument exits with 2.
 #include <algorithm>
 #include <array>
@@ -47,6 +50,7 @@ struct Options {
   int layers = 1;
   bool soup = false;
   bool shuffleWindings = false;
+  bool attributes = false;
   unsigned seed = 1;
   std::string output;
 };
@@ -56,7 +60,7 @@ void PrintUsage(std::FILE* out) {
                "usage: vexcld-genmesh --triangles N [--defects] [--dup N] [--repeated N] [--flipped N]\n"
                "       [--confused N] [--needles N] [--caps N] [--nm-vertices N] [--islands N]\n"
                "       [--holes N] [--shuffle-windings] [--layers L] [--soup] [--jitter F] [--seed S]\n"
-               "       -o FILE.{ply,stl,obj,off}\n");
+               "       [--attributes] -o FILE.{ply,stl,obj,off}\n");
 }
 
 [[noreturn]] void Usage(const char* message) {
@@ -102,6 +106,7 @@ Options Parse(int argc, char** argv) {
     else if (a == "--seed") o.seed = static_cast<unsigned>(value());
     else if (a == "--soup") o.soup = true;
     else if (a == "--shuffle-windings") o.shuffleWindings = true;
+    else if (a == "--attributes") o.attributes = true;
     else if (a == "-o") {
       if (i + 1 >= argc) Usage("missing file after -o");
       o.output = argv[++i];
@@ -459,6 +464,47 @@ void Jitter(vexcld::testing::GeneratedMesh& mesh, double fraction, unsigned seed
   for (double& c : mesh.coordinates) c += move(random);
 }
 
+// The vertex columns --attributes writes: area-weighted unit normals (float; a vertex no
+// triangle uses, or whose triangles cancel out, gets (0, 0, 1)) and colours that run over the
+// bounding box (red along x, green along y, blue along z).
+std::vector<VexCldMeshAttribute> VertexAttributes(const vexcld::testing::GeneratedMesh& mesh) {
+  const size_t vertices = mesh.coordinates.size() / 3;
+  std::vector<double> sum(mesh.coordinates.size(), 0.0);
+  const auto& p = mesh.coordinates;
+  for (size_t c = 0; c + 2 < mesh.corners.size(); c += 3) {
+    const size_t a = 3 * static_cast<size_t>(mesh.corners[c]), b = 3 * static_cast<size_t>(mesh.corners[c + 1]),
+                 d = 3 * static_cast<size_t>(mesh.corners[c + 2]);
+    const double u[3] = {p[b] - p[a], p[b + 1] - p[a + 1], p[b + 2] - p[a + 2]};
+    const double v[3] = {p[d] - p[a], p[d + 1] - p[a + 1], p[d + 2] - p[a + 2]};
+    // The cross product is twice the area along the normal: the weight comes with it.
+    const double n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+    for (const size_t corner : {a, b, d}) {
+      for (size_t x = 0; x < 3; ++x) sum[corner + x] += n[x];
+    }
+  }
+  std::array<double, 3> low{}, high{};
+  for (size_t x = 0; x < 3 && !p.empty(); ++x) low[x] = high[x] = p[x];
+  for (size_t c = 0; c < p.size(); ++c) {
+    low[c % 3] = std::min(low[c % 3], p[c]);
+    high[c % 3] = std::max(high[c % 3], p[c]);
+  }
+  VexCldMeshAttribute normal{"normal", VexCldValueType::kFloat32, 3, {"nx", "ny", "nz"}, {}, {}};
+  VexCldMeshAttribute colour{"colour", VexCldValueType::kUInt8, 3, {"red", "green", "blue"}, {}, {}};
+  normal.Resize(vertices);
+  colour.Resize(vertices);
+  for (size_t v = 0; v < vertices; ++v) {
+    const double* n = &sum[3 * v];
+    const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    for (int x = 0; x < 3; ++x) {
+      const size_t k = static_cast<size_t>(x);
+      normal.Set(v, x, length > 0.0 ? n[k] / length : (x == 2 ? 1.0 : 0.0));
+      const double span = high[k] - low[k];
+      colour.Set(v, x, span > 0.0 ? 255.0 * (p[3 * v + k] - low[k]) / span : 0.0);
+    }
+  }
+  return {std::move(normal), std::move(colour)};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -490,6 +536,7 @@ int main(int argc, char** argv) {
   if (o.jitter > 0.0) Jitter(mesh, o.jitter, o.seed);
 
   vexcld::io::MeshData data;
+  if (o.attributes) data.vertexAttributes = VertexAttributes(mesh);
   data.coordinates = std::move(mesh.coordinates);
   data.corners = std::move(mesh.corners);
   try {

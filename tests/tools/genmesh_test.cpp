@@ -1,5 +1,11 @@
 // vexcld-genmesh: --help is the usage with exit 0, and the counts it expects are the ones
-// `vexcld check` finds in its file, for an STL after the weld on load.
+// `vexcld check` finds in its file, for an STL after the weld on load; --attributes writes
+// outward unit normals and colours over the bounding box.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <sstream>
+
 #include "tool_runner.h"
 
 namespace vexcld::tooltest {
@@ -49,7 +55,8 @@ INSTANTIATE_TEST_SUITE_P(
                       GeneratedCase{"shuffled.ply", {"--shuffle-windings"}},
                       GeneratedCase{"holes.ply", {"--holes", "20"}},
                       GeneratedCase{"holes.stl", {"--defects", "--holes", "20"}},
-                      GeneratedCase{"jittered.ply", {"--soup", "--jitter", "1e-6"}}),
+                      GeneratedCase{"jittered.ply", {"--soup", "--jitter", "1e-6"}},
+                      GeneratedCase{"attributes.ply", {"--defects", "--attributes"}}),
     [](const ::testing::TestParamInfo<GeneratedCase>& info) {
       std::string name = info.param.file;
       name[name.find('.')] = '_';
@@ -84,6 +91,56 @@ TEST(GenmeshTest, JitterOutsideAPlainTorusIsRefused) {
     const RunResult refused = RunProgram(VEXCLD_GENMESH, args, dir);
     EXPECT_EQ(refused.exitCode, 2) << extra.back();
     EXPECT_NE(refused.err.find("--jitter"), std::string::npos) << refused.err;
+  }
+}
+
+// --attributes: the PLY declares float normals and uchar colours per vertex; written as OBJ
+// (text, `v x y z r g b` and one `vn` per vertex), each normal is of unit length and points out
+// of the torus's tube (around the circle of radius 4 in z = 0), and each colour channel runs
+// from 0 to 255 over the bounding box along its axis.
+TEST(GenmeshTest, AttributesAreOutwardNormalsAndColoursOverTheBox) {
+  TempDir dir;
+  const std::string ply = dir / "attributes.ply";
+  RunProgram(VEXCLD_GENMESH, {"--triangles", "2000", "--attributes", "-o", ply}, dir);
+  const std::string bytes = ReadBytes(ply);
+  const std::string header = bytes.substr(0, bytes.find("end_header"));
+  for (const char* property : {"float nx", "float ny", "float nz", "uchar red", "uchar green", "uchar blue"}) {
+    EXPECT_NE(header.find(std::string("property ") + property + "\n"), std::string::npos) << property << header;
+  }
+
+  const std::string obj = dir / "attributes.obj";
+  RunProgram(VEXCLD_GENMESH, {"--triangles", "2000", "--attributes", "-o", obj}, dir);
+  std::istringstream text(ReadBytes(obj));
+  std::vector<std::array<double, 6>> points;
+  std::vector<std::array<double, 3>> normals;
+  for (std::string line; std::getline(text, line);) {
+    std::istringstream words(line);
+    std::string keyword;
+    words >> keyword;
+    if (keyword == "v") {
+      std::array<double, 6>& p = points.emplace_back();
+      for (double& x : p) words >> x;
+    } else if (keyword == "vn") {
+      std::array<double, 3>& n = normals.emplace_back();
+      for (double& x : n) words >> x;
+    }
+  }
+  ASSERT_EQ(normals.size(), points.size());
+  ASSERT_FALSE(points.empty());
+  std::array<double, 3> low{points[0][0], points[0][1], points[0][2]}, high = low;
+  for (const auto& p : points) {
+    for (size_t x = 0; x < 3; ++x) low[x] = std::min(low[x], p[x]), high[x] = std::max(high[x], p[x]);
+  }
+  for (size_t v = 0; v < points.size(); ++v) {
+    const auto& p = points[v];
+    const auto& n = normals[v];
+    EXPECT_NEAR(std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]), 1.0, 1e-6) << v;
+    const double ring = std::hypot(p[0], p[1]);
+    const double out[3] = {p[0] - 4.0 * p[0] / ring, p[1] - 4.0 * p[1] / ring, p[2]};
+    EXPECT_GT(n[0] * out[0] + n[1] * out[1] + n[2] * out[2], 0.95) << v;  // the tube's radius is 1
+    for (size_t x = 0; x < 3; ++x) {
+      EXPECT_NEAR(p[3 + x], 255.0 * (p[x] - low[x]) / (high[x] - low[x]), 0.5) << v << " channel " << x;
+    }
   }
 }
 
