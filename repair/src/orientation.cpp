@@ -5,8 +5,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
+#include <vector>
 
 #include "component_walk.h"
+#include "ray_crossings.h"
 #include "winding_number.h"
 
 namespace vexcld::repair {
@@ -14,6 +17,11 @@ namespace vexcld::repair {
 namespace {
 
 std::size_t Index(int id) { return static_cast<std::size_t>(id - 1); }
+
+// The nesting test builds a crossing grid for a component of at least this many triangles
+// once the probes in its box times its size reach kGridWork solid angles.
+constexpr long long kGridTriangles = 1024;
+constexpr long long kGridWork = 1 << 22;
 
 struct ClosedComponent {
   int component = 0;
@@ -83,11 +91,24 @@ int ChooseOrientations(detail::ComponentWalk& w) {
   }
   // The depths are found with the walk's flips, before any component is turned: the
   // magnitude of a winding number does not depend on which way a surface faces.
+  // A component that many probes fall in the box of is tested by ray crossings through a grid
+  // of its triangles, the solid-angle sum taking only the probes whose ray meets an edge.
+  std::vector<std::optional<detail::CrossingGrid>> grids(closed.size());
+  for (std::size_t j = 0; j < closed.size(); ++j) {
+    const auto c = static_cast<std::size_t>(closed[j].component);
+    const long long size = w.start[c + 1] - w.start[c];
+    long long probes = 0;
+    for (std::size_t i = 0; i < closed.size(); ++i) probes += i != j && InBox(closed[j], closed[i].probe);
+    if (size >= kGridTriangles && probes * size >= kGridWork) grids[j].emplace(w, closed[j].component);
+  }
   std::vector<int> depth(closed.size(), 0);
   for (std::size_t i = 0; i < closed.size(); ++i) {
     for (std::size_t j = 0; j < closed.size(); ++j) {
       if (i == j || !InBox(closed[j], closed[i].probe)) continue;
-      const double n = detail::WindingNumber(w, closed[j].component, w.flip, closed[i].probe);
+      std::optional<int> crossings;
+      if (grids[j]) crossings = grids[j]->Winding(w, w.flip, closed[i].probe);
+      const double n = crossings ? static_cast<double>(*crossings)
+                                 : detail::WindingNumber(w, closed[j].component, w.flip, closed[i].probe);
       if (std::fabs(n) > 0.5) ++depth[i];
     }
   }

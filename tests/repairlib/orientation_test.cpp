@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "VexCldRepair/component_analysis.h"
@@ -74,6 +75,33 @@ TEST(OrientationTest, NestedClosedComponentsAlternateOutwardAndInward) {
   EXPECT_NEAR(a.components[2].signedVolume, 1.0, 1e-9);    // a solid inside the cavity
   EXPECT_NEAR(a.components[3].signedVolume, 1.0, 1e-9);
   EXPECT_EQ(mesh.GetLiveTriangleCount(), 48);
+}
+
+// Many small cubes in the box of a large torus, half inside its tube and half in its hole:
+// enough of them that the torus is tested through its grid of ray crossings. The ones inside
+// are cavities and face inward, the others outward, whatever way they were given.
+TEST(OrientationTest, ManySolidsInALargeComponentsBoxNestCorrectly) {
+  vexcld::testing::GeneratedMesh torus = vexcld::testing::MakeTorus(200000);  // R 4, r 1
+  SoupArrays m{std::move(torus.coordinates), std::move(torus.corners)};
+  constexpr int kEach = 24;
+  for (int k = 0; k < 2 * kEach; ++k) {
+    const bool inside = k % 2 == 0;
+    const double angle = 2.0 * 3.14159265358979323846 * (k / 2 + 0.37) / kEach;
+    const double radius = inside ? 4.0 : 2.2;
+    SoupArrays cube = MakeCube(radius * std::cos(angle), radius * std::sin(angle), -0.05, 0.1);
+    if (k % 3 == 0) cube.Flip({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
+    m.Add(cube);
+  }
+  auto mesh = Host(m);
+  const auto report = FixOrientation(mesh);
+  EXPECT_EQ(report.cavities, kEach);
+  const auto a = GetComponentAnalysis(mesh);
+  ASSERT_EQ(a.components.size(), static_cast<std::size_t>(2 * kEach + 1));
+  EXPECT_GT(a.components[0].signedVolume, 0.0);
+  for (int k = 0; k < 2 * kEach; ++k) {
+    EXPECT_NEAR(a.components[static_cast<std::size_t>(k + 1)].signedVolume, k % 2 == 0 ? -1e-3 : 1e-3, 1e-12)
+        << "cube " << k;
+  }
 }
 
 TEST(OrientationTest, OpenComponentFollowsTheLargerAreaAsGiven) {

@@ -32,7 +32,13 @@
 // leaves the flips made before it (each flip leaves a valid mesh) and propagates.
 // Cost: linear in the mesh size apart from the nesting test, which for each closed
 // component visits the triangles of every other closed component whose bounding box holds
-// its test point (quadratic in the worst case of many nested components). A large
+// its test point. A component of 1024 triangles or more whose box holds enough test points
+// (test points times triangles at least 2^22) is tested through a grid of its triangles in
+// the y-z plane instead: the signed crossings of a ray along +x, the same integer as the
+// winding number, built once in linear time and read per point in the triangles of one
+// cell; a ray that meets an edge or a vertex falls back to the solid angles. (Many small
+// solids in the box of one large surface, a scan's debris, cost so about one pass over the
+// surface instead of one per solid.) A large
 // VexCldIndexedMesh, whose reads may run at once, is read on several threads (the flips are
 // written from the calling thread); the result does not depend on their number.
 #ifndef VEXCLD_REPAIR_ORIENTATION_H
