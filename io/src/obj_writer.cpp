@@ -14,6 +14,14 @@
 namespace vexcld::io::detail {
 namespace {
 
+// A statement's text and its line end. A line ending in a backslash (blanks after it aside)
+// continues on the next one, so a text cannot end in one: its trailing backslashes and
+// blanks are left out, or the next statement would join it.
+std::string StatementEnd(std::string text) {
+  while (!text.empty() && (text.back() == '\\' || IsBlank(text.back()))) text.pop_back();
+  return text + "\n";
+}
+
 // "prefix a b ..." of a record's values.
 void AppendRecord(OutputBuffer& out, std::string_view prefix, const VexCldMeshAttribute& column, std::size_t record) {
   char* p = out.Space(4 * 32 + 16);
@@ -66,7 +74,7 @@ void WriteObj(const MeshData& mesh, OutputBuffer& out) {
   const std::size_t triangles = mesh.corners.size() / 3;
   // Also keeps the file of an empty mesh from being an empty file, which reads as an error.
   out.Append("# " + std::to_string(vertices) + " vertices, " + std::to_string(triangles) + " triangles\n");
-  for (const std::string& library : mesh.materialLibraries) out.Append("mtllib " + library + "\n");
+  for (const std::string& library : mesh.materialLibraries) out.Append("mtllib " + StatementEnd(library));
   const VexCldMeshAttribute* colour = FindAttribute(mesh.vertexAttributes, "colour", 3, 3);
   WriteElements(out, vertices, [&](std::size_t v) {
     if (colour == nullptr) {
@@ -107,7 +115,7 @@ void WriteObj(const MeshData& mesh, OutputBuffer& out) {
       const std::string& text = label.column->labels[static_cast<std::size_t>(label.column->Get(t, 0))];
       if (text == label.current) continue;
       label.current = text;
-      out.Append(std::string(label.keyword) + (text.empty() ? "" : " ") + text + "\n");
+      out.Append(std::string(label.keyword) + (text.empty() ? "" : " ") + StatementEnd(text));
     }
     out.Append("f");
     for (std::size_t j = 0; j < fan + 2; ++j) {

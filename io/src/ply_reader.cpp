@@ -569,6 +569,8 @@ class BinaryReader {
 
   // The vertex columns of fixed records, each component copied from its place in the record.
   void ReadFixedColumns(const Element& element, const unsigned char* base, std::size_t stride, std::size_t count) {
+    // Records of no bytes (only lists) come with no buffer: nothing to copy.
+    if (count == 0 || base == nullptr) return;
     std::size_t at = 0;
     for (const Property& p : element.properties) {
       if (p.role == Role::Attribute) {

@@ -215,6 +215,23 @@ TEST(AttributesTest, ObjKeepsCornersLabelsAndVertexColours) {
   EXPECT_EQ(Values(*Find(mesh.vertexAttributes, "colour"))[9], 0.25);
 }
 
+// A label or library name that ends in a backslash (before blanks, so that the reader does
+// not take it for a continuation) cannot be written so: it is written without it, and joins
+// no line to it (found by the fuzzer: the face after such a group was lost on the next read).
+TEST(AttributesTest, ObjTextEndingInABackslashJoinsNoLineWhenWritten) {
+  const std::string bytes = "mtllib a\\\t\n\nv 0 0 0\nv 1 0 0\nv 0 1 0\ng left\\\r\t\n\nf 1 2 3\ng b\nf 1 3 2\n";
+  const MeshData mesh = ReadMeshFromMemory(bytes.data(), bytes.size(), Format::Obj, "a.obj");
+  ASSERT_EQ(mesh.corners.size(), 6u);
+  const std::string written = WriteMeshToMemory(mesh, Format::Obj);
+  const MeshData back = ReadMeshFromMemory(written.data(), written.size(), Format::Obj, "b.obj");
+  ASSERT_EQ(back.corners.size(), 6u) << written;
+  EXPECT_EQ(back.materialLibraries, std::vector<std::string>{"a"});
+  const VexCldMeshAttribute* group = Find(back.triangleAttributes, "group");
+  ASSERT_NE(group, nullptr);
+  EXPECT_EQ(group->labels[static_cast<std::size_t>(group->Get(0, 0))], "left");
+  EXPECT_EQ(group->labels[static_cast<std::size_t>(group->Get(1, 0))], "b");
+}
+
 // What another format holds keeps its values; the rest is named.
 TEST(AttributesTest, OtherFormatsKeepTheValuesTheyHoldAndNameTheRest) {
   const std::string bytes = PlyBigEndian();
