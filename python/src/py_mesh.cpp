@@ -234,16 +234,8 @@ std::vector<std::string> VexCldPyMesh::Write(const std::string& path, bool overw
     tool::CheckOutputTarget("", path, overwrite);
     const io::Format format = io::FormatFromPath(path);
     VexCldIndexedMesh::Compacted kept = CompactedKeepingVertices(host);
-    io::MeshData data;
-    data.polygons = tool::KeptPolygons(host, kept, _polygons);
-    data.coordinates = std::move(kept.coordinates);
-    data.corners = std::move(kept.corners);
-    data.vertexAttributes = std::move(kept.vertexAttributes);
-    data.cornerAttributes = std::move(kept.cornerAttributes);
-    data.triangleAttributes = std::move(kept.triangleAttributes);
-    data.materialLibraries = _source.materialLibraries;
-    data.format = format;
-    tool::MoveAgreeingCornersToVertices(data, format);
+    std::vector<int> polygons = tool::KeptPolygons(host, kept, _polygons);
+    io::MeshData data = tool::MeshToWrite(std::move(kept), std::move(polygons), _source, format);
     std::vector<std::string> warnings = tool::AttributeWarnings(_source, data, format, false);
     tool::WriteMeshAtomically(path, data, overwrite);
     if (_file) {

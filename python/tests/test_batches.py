@@ -46,9 +46,9 @@ def test_check_many_takes_any_iterable_and_refuses_no_jobs(folder):
 @pytest.fixture(scope="module")
 def example():
     path = os.path.join(os.environ["VEXCLD_PYTHON_EXAMPLES"], "dask_clean_folder.py")
-    spec = importlib.util.spec_from_file_location("dask_clean_folder", path)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    found = importlib.util.spec_from_file_location("dask_clean_folder", path)
+    module = importlib.util.module_from_spec(found)
+    found.loader.exec_module(module)
     return module
 
 

@@ -101,6 +101,21 @@ void MoveAgreeingCornersToVertices(io::MeshData& mesh, io::Format format) {
   mesh.cornerAttributes = std::move(stay);
 }
 
+io::MeshData MeshToWrite(VexCldIndexedMesh::Compacted&& compacted, std::vector<int> polygons,
+                         const io::MeshData& source, io::Format format) {
+  io::MeshData data;
+  data.polygons = std::move(polygons);
+  data.coordinates = std::move(compacted.coordinates);
+  data.corners = std::move(compacted.corners);
+  data.vertexAttributes = std::move(compacted.vertexAttributes);
+  data.cornerAttributes = std::move(compacted.cornerAttributes);
+  data.triangleAttributes = std::move(compacted.triangleAttributes);
+  data.materialLibraries = source.materialLibraries;
+  data.format = format;
+  MoveAgreeingCornersToVertices(data, format);
+  return data;
+}
+
 std::vector<std::string> CopyMaterialLibraries(const std::string& input, const std::string& output,
                                                const std::vector<std::string>& libraries, bool force) {
   namespace fs = std::filesystem;

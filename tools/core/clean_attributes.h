@@ -34,6 +34,12 @@ std::vector<std::string> CopyMaterialLibraries(const std::string& input, const s
 // PLY and OFF whole. Columns that differ at some vertex (a seam) stay as they are.
 void MoveAgreeingCornersToVertices(io::MeshData& mesh, io::Format format);
 
+// The mesh to write from a compacted one: its arrays and columns, the polygons given (as
+// KeptPolygons found them), the source file's material libraries, and the corner columns
+// that agree at every vertex moved to the vertices when format takes them there.
+io::MeshData MeshToWrite(VexCldIndexedMesh::Compacted&& compacted, std::vector<int> polygons,
+                         const io::MeshData& source, io::Format format);
+
 // For each kept vertex and triangle of compacted (in its order), the 0-based index of the
 // element of the input it came from, or -1 for one a step made. Input vertices of an STL are
 // its points after the weld of equal points; input triangles of a file with polygons are the

@@ -207,16 +207,10 @@ int RunClean(const VexCldToolCleanOptions& options, command::VexCldCatalogue cat
     VexCldToolProgressStep step(progress, "write");
     VexCldIndexedMesh::Compacted compacted = mesh->GetCompacted();
     if (options.map) provenance = GetProvenance(*mesh, compacted);
-    if (!options.triangulate) result.polygons = KeptPolygons(*mesh, compacted, file.polygons);
+    std::vector<int> polygons;
+    if (!options.triangulate) polygons = KeptPolygons(*mesh, compacted, file.polygons);
     mesh.reset();
-    result.coordinates = std::move(compacted.coordinates);
-    result.corners = std::move(compacted.corners);
-    result.vertexAttributes = std::move(compacted.vertexAttributes);
-    result.cornerAttributes = std::move(compacted.cornerAttributes);
-    result.triangleAttributes = std::move(compacted.triangleAttributes);
-    result.materialLibraries = file.materialLibraries;
-    result.format = outputFormat;
-    MoveAgreeingCornersToVertices(result, outputFormat);
+    result = MeshToWrite(std::move(compacted), std::move(polygons), file, outputFormat);
     attributeWarnings = AttributeWarnings(file, result, outputFormat, options.triangulate);
     WriteMeshAtomically(options.output, result, options.force,
                         [&step](std::size_t done, std::size_t all) { step.Report(done, all); });
