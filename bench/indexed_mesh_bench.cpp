@@ -36,7 +36,9 @@ const GeneratedMesh& Fan() {
   return fan;
 }
 
-void Build(benchmark::State& state, const GeneratedMesh& mesh) {
+// Builds mesh each iteration, then hands it to fill (its attribute columns), both timed.
+template <typename Fill>
+void Build(benchmark::State& state, const GeneratedMesh& mesh, Fill fill) {
   const double triangles = mesh.TriangleCount();
   double seconds = 0.0;
   std::uint64_t bytes = 0;
@@ -45,6 +47,7 @@ void Build(benchmark::State& state, const GeneratedMesh& mesh) {
     // The pointer form: the copy of the host's arrays is part of the build.
     VexCldIndexedMesh built(mesh.coordinates.data(), mesh.VertexCount(), mesh.corners.data(),
                             mesh.TriangleCount());
+    fill(built);
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     bytes = built.GetMemoryBytes();
     benchmark::DoNotOptimize(bytes);
@@ -53,6 +56,10 @@ void Build(benchmark::State& state, const GeneratedMesh& mesh) {
       seconds * 1e9 / (triangles * static_cast<double>(state.iterations()));
   state.counters["bytes_per_triangle"] = static_cast<double>(bytes) / triangles;
   state.counters["triangles"] = triangles;
+}
+
+void Build(benchmark::State& state, const GeneratedMesh& mesh) {
+  Build(state, mesh, [](VexCldIndexedMesh&) {});
 }
 
 void BM_BuildTorus(benchmark::State& state) {
@@ -87,21 +94,7 @@ void BM_BuildTorusWithAttributes(benchmark::State& state) {
   const GeneratedMesh& mesh = Torus(static_cast<int>(state.range(0)));
   const std::vector<VexCldMeshAttribute> vertex = Columns(mesh, false);
   const std::vector<VexCldMeshAttribute> corner = Columns(mesh, true);
-  const double triangles = mesh.TriangleCount();
-  double seconds = 0.0;
-  std::uint64_t bytes = 0;
-  for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
-    VexCldIndexedMesh built(mesh.coordinates.data(), mesh.VertexCount(), mesh.corners.data(),
-                            mesh.TriangleCount());
-    built.SetAttributes(vertex, corner, {});
-    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    bytes = built.GetMemoryBytes();
-    benchmark::DoNotOptimize(bytes);
-  }
-  state.counters["ns_per_triangle"] = seconds * 1e9 / (triangles * static_cast<double>(state.iterations()));
-  state.counters["bytes_per_triangle"] = static_cast<double>(bytes) / triangles;
-  state.counters["triangles"] = triangles;
+  Build(state, mesh, [&](VexCldIndexedMesh& built) { built.SetAttributes(vertex, corner, {}); });
 }
 BENCHMARK(BM_BuildTorusWithAttributes)->Arg(100000)->Arg(2000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
