@@ -54,6 +54,7 @@
 
 #include <VexCldMeshCleaner>
 
+#include "VexCldRepair/element_map.h"
 #include "VexCldRepair/repair_api.h"
 
 namespace vexcld::repair {
@@ -85,6 +86,11 @@ struct VexCldDegenerateRemovalReport {
 
 VEXCLD_REPAIR_API VexCldDegenerateRemovalReport FixDegenerateTriangles(VexCldMeshCleaner::T_Mesh& mesh,
                                                                       double angleDeg = 0.0);
+// The same, also filling *map (when not null) with the map of the call: element_map.h gives
+// its rules and cost. No vertex is made (a collapsed end b stays, without
+// triangles: a compaction drops it); the removed triangles are kRemovedElement.
+VEXCLD_REPAIR_API VexCldDegenerateRemovalReport FixDegenerateTriangles(VexCldMeshCleaner::T_Mesh& mesh,
+                                                                      double angleDeg, VexCldElementMap* map);
 
 }  // namespace vexcld::repair
 

@@ -65,6 +65,7 @@
 #include <VexCldIndexedMesh.h>
 #include <VexCldMeshCleaner>
 
+#include "VexCldRepair/element_map.h"
 #include "VexCldRepair/repair_api.h"
 
 namespace vexcld::repair {
@@ -117,6 +118,10 @@ inline constexpr int kHoleAllEdges = std::numeric_limits<int>::max();
 // splitEdges replaces kHoleSplitEdges as the largest piece triangulated whole (at least 3).
 VEXCLD_REPAIR_API VexCldHoleFillingReport FixHoles(VexCldIndexedMesh& mesh, int maxEdges = kHoleAllEdges,
                                                    int splitEdges = kHoleSplitEdges);
+// The same, also filling *map (when not null) with the map of the call: element_map.h gives
+// its rules and cost. The added triangles are kNewElement; no vertex is made.
+VEXCLD_REPAIR_API VexCldHoleFillingReport FixHoles(VexCldIndexedMesh& mesh, int maxEdges, int splitEdges,
+                                                   VexCldElementMap* map);
 
 // Refinement of the patches FixHoles added, so that their triangles come near the size of the
 // rim's: each rim vertex v gets the scale s(v), the mean length of its edges outside the patch
@@ -150,6 +155,12 @@ struct VexCldPatchRefinementReport {
 VEXCLD_REPAIR_API VexCldPatchRefinementReport RefineHolePatches(VexCldIndexedMesh& mesh,
                                                                 const VexCldHoleFillingReport& filled,
                                                                 double densityFactor = 1.4142135623730951);
+// The same, also filling *map (when not null) with the map of the call: element_map.h gives
+// its rules and cost. The added vertices (centroids) and triangles are
+// kNewElement; a split keeps the triangle's id.
+VEXCLD_REPAIR_API VexCldPatchRefinementReport RefineHolePatches(VexCldIndexedMesh& mesh,
+                                                                const VexCldHoleFillingReport& filled,
+                                                                double densityFactor, VexCldElementMap* map);
 
 }  // namespace vexcld::repair
 

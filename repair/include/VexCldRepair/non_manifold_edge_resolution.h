@@ -37,6 +37,7 @@
 
 #include <VexCldMeshCleaner>
 
+#include "VexCldRepair/element_map.h"
 #include "VexCldRepair/repair_api.h"
 #include "VexCldRepair/vertex_copy.h"
 
@@ -48,6 +49,11 @@ struct VexCldRepairEdgeResolution : VexCldRepairDetachment {
 
 // Exceptions of the mesh pass to the caller; the edits made before stay in the mesh.
 VEXCLD_REPAIR_API VexCldRepairEdgeResolution FixNonManifoldEdges(VexCldMeshCleaner::T_Mesh& mesh);
+// The same, also filling *map (when not null) with the map of the call: element_map.h gives
+// its rules and cost. Each vertex copy names its source; no triangle is made or
+// removed.
+VEXCLD_REPAIR_API VexCldRepairEdgeResolution FixNonManifoldEdges(VexCldMeshCleaner::T_Mesh& mesh,
+                                                                 VexCldElementMap* map);
 
 }  // namespace vexcld::repair
 

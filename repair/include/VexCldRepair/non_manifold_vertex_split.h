@@ -29,6 +29,7 @@
 
 #include <VexCldMeshCleaner>
 
+#include "VexCldRepair/element_map.h"
 #include "VexCldRepair/repair_api.h"
 #include "VexCldRepair/vertex_copy.h"
 
@@ -40,6 +41,11 @@ struct VexCldRepairVertexSplit : VexCldRepairDetachment {
 
 // Exceptions of the mesh pass to the caller; the edits made before stay in the mesh.
 VEXCLD_REPAIR_API VexCldRepairVertexSplit FixNonManifoldVertices(VexCldMeshCleaner::T_Mesh& mesh);
+// The same, also filling *map (when not null) with the map of the call: element_map.h gives
+// its rules and cost. Each vertex copy names its source; no triangle is made or
+// removed.
+VEXCLD_REPAIR_API VexCldRepairVertexSplit FixNonManifoldVertices(VexCldMeshCleaner::T_Mesh& mesh,
+                                                                 VexCldElementMap* map);
 
 }  // namespace vexcld::repair
 

@@ -48,6 +48,7 @@
 
 #include <VexCldMeshCleaner>
 
+#include "VexCldRepair/element_map.h"
 #include "VexCldRepair/repair_api.h"
 
 namespace vexcld::repair {
@@ -77,6 +78,9 @@ struct VexCldOrientReport {
 
 // Orients the mesh in place as described above and reports what it did.
 VEXCLD_REPAIR_API VexCldOrientReport FixOrientation(VexCldMeshCleaner::T_Mesh& mesh);
+// The same, also filling *map (when not null) with the map of the call: element_map.h gives
+// its rules and cost. No vertex or triangle is made or removed: each keeps its id.
+VEXCLD_REPAIR_API VexCldOrientReport FixOrientation(VexCldMeshCleaner::T_Mesh& mesh, VexCldElementMap* map);
 
 }  // namespace vexcld::repair
 
