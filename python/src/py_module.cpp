@@ -50,6 +50,18 @@ vexcld::python::VexCldPyCleanSettings CleanSettings(const py::kwargs& options) {
   return settings;
 }
 
+// A map of clean --map as {"vertices", "triangles"}: read-only int64 arrays.
+py::object ProvenanceArrays(vexcld::tool::VexCldToolProvenance&& provenance) {
+  const auto rows = [](std::vector<long long>& ids) {
+    const auto count = static_cast<py::ssize_t>(ids.size());
+    return vexcld::python::Owning(std::move(ids), {count});
+  };
+  py::dict both;
+  both["vertices"] = rows(provenance.vertices);
+  both["triangles"] = rows(provenance.triangles);
+  return both;
+}
+
 // The property KIND_attributes (a dict name -> read-only array of shape (records, components),
 // the column's dtype), KIND_labels (name -> the labels of a column of indices into them) and
 // the method set_KIND_attribute(name, array), None removing it.
@@ -155,10 +167,13 @@ PYBIND11_MODULE(_core, module) {
            "triangles) and volume (signed; None unless watertight).")
       .def(
           "_repair",
-          [](VexCldPyMesh& mesh, const std::string& step, const py::kwargs& options) {
-            return vexcld::python::RunRepair(mesh, step, CleanSettings(options));
+          [](VexCldPyMesh& mesh, const std::string& step, bool map, const py::kwargs& options) {
+            vexcld::tool::VexCldToolProvenance provenance;
+            py::object entry = vexcld::python::RunRepair(mesh, step, CleanSettings(options), map ? &provenance : nullptr);
+            if (map) entry["map"] = ProvenanceArrays(std::move(provenance));
+            return entry;
           },
-          py::arg("step"))
+          py::arg("step"), py::arg("map") = false)
       .def("_check_json", &vexcld::python::CheckJson, py::arg("angle") = 1.0,
            py::arg("long_edge") = std::nullopt, py::arg("jobs") = 1u)
       .def(
@@ -166,18 +181,7 @@ PYBIND11_MODULE(_core, module) {
           [](VexCldPyMesh& mesh, bool map, const py::kwargs& options) {
             vexcld::tool::VexCldToolProvenance provenance;
             std::string json = vexcld::python::CleanJson(mesh, CleanSettings(options), map ? &provenance : nullptr);
-            py::object arrays = py::none();
-            if (map) {
-              py::dict both;
-              const auto rows = [](std::vector<long long>& ids) {
-                const auto count = static_cast<py::ssize_t>(ids.size());
-                return vexcld::python::Owning(std::move(ids), {count});
-              };
-              both["vertices"] = rows(provenance.vertices);
-              both["triangles"] = rows(provenance.triangles);
-              arrays = both;
-            }
-            return py::make_tuple(json, arrays);
+            return py::make_tuple(json, map ? ProvenanceArrays(std::move(provenance)) : py::none());
           },
           py::arg("map"));
   AddAttributeAccess(mesh, 'v', "vertex", "one record per vertex, a row of vertices");

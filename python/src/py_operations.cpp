@@ -279,16 +279,42 @@ py::dict RunComponentAnalysis(VexCldPyMesh& mesh) {
   return result;
 }
 
-py::object RunRepair(VexCldPyMesh& mesh, const std::string& step,
-                     VexCldPyCleanSettings settings) {
+namespace {
+
+// True when every vertex and triangle of host is the one of its id in the mesh as built.
+bool HoldsRowsAsBuilt(VexCldIndexedMesh& host) {
+  for (int v = 1; v <= host.GetVertexCount(); ++v) {
+    if (host.GetInputVertex(v) != v) return false;
+  }
+  for (int t = 1; t <= host.GetTriangleCount(); ++t) {
+    if (host.GetInputTriangle(t) != t) return false;
+  }
+  return true;
+}
+
+// The map names rows as they stand before the edit: elements an earlier repair made (a
+// split's copy, a filled hole) get rows of their own by a rebuild first.
+void StartProvenance(VexCldPyMesh& mesh, std::unique_ptr<VexCldIndexedMesh>& host,
+                     const tool::VexCldToolProvenance* provenance) {
+  if (provenance != nullptr && !HoldsRowsAsBuilt(*host)) mesh.ReplaceHost(CompactedKeepingVertices(*host));
+}
+
+}  // namespace
+
+py::object RunRepair(VexCldPyMesh& mesh, const std::string& step, VexCldPyCleanSettings settings,
+                     tool::VexCldToolProvenance* provenance) {
   settings.steps = step;
   const tool::VexCldToolCleanOptions options = CleanOptions(settings);
   const std::vector<const VexCldOperation*> steps = tool::SelectCleanSteps(options);
   const std::string entry = mesh.Editing([&](std::unique_ptr<VexCldIndexedMesh>& host) {
+    StartProvenance(mesh, host, provenance);
     const command::VexCldOperationArguments arguments =
         tool::CleanArguments(options, steps, DiagonalFor(options, *host));
     tool::VexCldToolProgress progress(false);
-    return tool::StepsToJson(tool::RunCleanSteps(*host, steps, arguments, progress))[0].dump();
+    std::string json = tool::StepsToJson(tool::RunCleanSteps(*host, steps, arguments, progress))[0].dump();
+    // Rows after the edit: every vertex, the live triangles in order.
+    if (provenance != nullptr) *provenance = tool::GetProvenance(*host, CompactedKeepingVertices(*host));
+    return json;
   });
   return py::module_::import("json").attr("loads")(entry);
 }
@@ -309,21 +335,6 @@ std::string CheckJson(VexCldPyMesh& mesh, double angleDeg, std::optional<double>
   });
 }
 
-namespace {
-
-// True when every vertex and triangle of host is the one of its id in the mesh as built.
-bool HoldsRowsAsBuilt(VexCldIndexedMesh& host) {
-  for (int v = 1; v <= host.GetVertexCount(); ++v) {
-    if (host.GetInputVertex(v) != v) return false;
-  }
-  for (int t = 1; t <= host.GetTriangleCount(); ++t) {
-    if (host.GetInputTriangle(t) != t) return false;
-  }
-  return true;
-}
-
-}  // namespace
-
 std::string CleanJson(VexCldPyMesh& mesh, const VexCldPyCleanSettings& cleanSettings,
                       tool::VexCldToolProvenance* provenance) {
   const tool::VexCldToolCleanOptions options = CleanOptions(cleanSettings);
@@ -334,9 +345,7 @@ std::string CleanJson(VexCldPyMesh& mesh, const VexCldPyCleanSettings& cleanSett
   tool::VexCldToolReport after = Origin(mesh);
   after.timings.clear();
   return mesh.Editing([&](std::unique_ptr<VexCldIndexedMesh>& host) {
-    // The map names rows as they stand before the clean: elements an earlier repair made
-    // (a split's copy, a filled hole) get rows of their own by a rebuild first.
-    if (provenance != nullptr && !HoldsRowsAsBuilt(*host)) mesh.ReplaceHost(CompactedKeepingVertices(*host));
+    StartProvenance(mesh, host, provenance);
     if (host->GetLiveTriangleCount() == 0) {
       throw tool::VexCldToolError(tool::kExitInput, "the mesh holds no triangles, only points: "
                                                     "there is no surface to clean");

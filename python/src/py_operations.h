@@ -53,9 +53,11 @@ py::object RunQuery(VexCldPyMesh& mesh, const std::string& name,
 py::dict RunComponentAnalysis(VexCldPyMesh& mesh);
 
 // Runs the step of `clean` of that name alone, as `clean --steps step` would; its entry of
-// the summary's steps.
-py::object RunRepair(VexCldPyMesh& mesh, const std::string& step,
-                     VexCldPyCleanSettings settings);
+// the summary's steps. provenance, when given, receives the map of the edit in the form of
+// clean --map: for each row after it (every vertex, the live triangles) its row before it
+// (-1 for one the step made).
+py::object RunRepair(VexCldPyMesh& mesh, const std::string& step, VexCldPyCleanSettings settings,
+                     tool::VexCldToolProvenance* provenance = nullptr);
 
 // check's report of the mesh, as JSON text: that of `vexcld check --json` for the same mesh.
 std::string CheckJson(VexCldPyMesh& mesh, double angleDeg, std::optional<double> longEdge,

@@ -160,6 +160,37 @@ def test_clean_map_names_rows_an_earlier_repair_made():
     assert provenance["triangles"].tolist() == [0, 1]
 
 
+REPAIR_STEPS = {method.step: method for method in vars(vexcld.Mesh).values()
+                if getattr(method, "step", None) is not None}
+REPAIR_OPTIONS = {"small-zones": {"min_zone": 3}, "weld": {"weld_tolerance": "0.01d"},
+                  "fill-holes": {"refine_holes": True}, "degenerate": {"angle": 5.0},
+                  "small-angle-collapse": {"angle": 5.0}}
+
+
+@pytest.mark.parametrize("step", sorted(REPAIR_STEPS))
+def test_each_repairs_map_is_cleans(step):
+    """A repair's map is that of clean with that step alone, but that the repair keeps every
+    vertex where clean drops the unused ones; the rows it names hold what they held before."""
+    vertices, triangles = with_defects(*torus(12, 8))
+    # Two triangles meeting at one vertex (two fans), and holes where triangles 0-2 were.
+    bowtie = len(vertices) + np.array([[0, 1, 2], [0, 3, 4]])
+    vertices = np.concatenate([vertices, [[50, 0, 0], [51, 0, 0], [50, 1, 0], [49, 0, 0],
+                                          [50, -1, 0]]])
+    triangles = np.concatenate([triangles[3:], bowtie])
+    options = REPAIR_OPTIONS.get(step, {})
+    mesh, cleaned = vexcld.Mesh(vertices, triangles), vexcld.Mesh(vertices, triangles)
+    before, before_triangles = mesh.vertices.copy(), mesh.triangles.copy()
+    provenance = REPAIR_STEPS[step](mesh, map=True, **options).pop("map")
+    theirs = cleaned.clean(steps=step, map=True, **options)["map"]
+    assert len(provenance["vertices"]) == len(mesh.vertices)
+    assert provenance["triangles"].tolist() == theirs["triangles"].tolist()
+    used = np.unique(mesh.triangles)
+    assert provenance["vertices"][used].tolist() == theirs["vertices"].tolist()
+    kept = provenance["vertices"] >= 0
+    assert np.array_equal(mesh.vertices[kept], before[provenance["vertices"][kept]])
+    assert "map" not in REPAIR_STEPS[step](mesh, **options)
+
+
 def test_repairs_keep_attributes_and_close_gaps(defective_ply):
     """A repair that removes triangles rebuilds the rows; the records move with their
     triangles and the vertex records stay with their vertices."""

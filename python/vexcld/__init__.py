@@ -111,18 +111,24 @@ def _make_repair(operation, answered_limit):
         parameters.append(_parameter("angle", 0.0))
     for name, default in _STEP_SETTINGS.get(step, []):
         parameters.append(_parameter(name, default))
+    parameters.append(_parameter("map", False))
     signature = _signature(*parameters)
 
     def repair(self, *args, **kwargs):
         settings = _settings(signature, self, args, kwargs)
         if "weld_tolerance" in settings:
             settings["weld_tolerance"] = _tolerance(settings["weld_tolerance"])
+        settings["map"] = bool(settings["map"])
         return self._repair(step, **settings)
 
     repair.__signature__ = signature
     repair.__doc__ = (f"The step {step} of clean, alone: {operation['step_meaning']}. Returns its "
                       "entry of clean's steps (found, acted, triangles_removed, ...). Removed "
-                      "triangles leave no gap: the rows of `triangles` after them move up.")
+                      "triangles leave no gap: the rows of `triangles` after them move up. With "
+                      "map True the entry also has \"map\", in the form of clean(map=True): "
+                      "{\"vertices\", \"triangles\"}, int64 arrays holding for each row after "
+                      "the step (every vertex is kept) its row before it (-1 for one the step "
+                      "made).")
     return repair
 
 
