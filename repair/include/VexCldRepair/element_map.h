@@ -18,6 +18,16 @@
 // compaction, is for each kept element its input id or kNewElement, which is what those
 // queries answer (and `vexcld clean --map` writes, 0-based).
 //
+// A call that throws leaves the map as it was. GetManifoldWeld has no map: it changes nothing
+// (the weld it plans is made by the cleaner's FixConfusedPoints).
+//
+// Example, two calls and the compaction of their result:
+//   VexCldElementMap split, filled;
+//   FixNonManifoldVertices(mesh, &split);
+//   mesh.FinishAddedVertex();
+//   FixHoles(mesh, kHoleAllEdges, kHoleSplitEdges, &filled);
+//   const VexCldElementMap kept = ComposeWithCompaction(ComposeMaps(split, filled), mesh.GetCompacted());
+//
 // Cost: a map is filled only when the caller passes one (the overloads of each repair taking
 // a VexCldElementMap*; the forms without it build none). Filling it reads the vertex and
 // triangle counts before the call, and the validity of every triangle slot after it (one
