@@ -61,12 +61,12 @@ VexCldShape GetMeshShape(VexCldMeshCleaner& cleaner, VexCldMeshCleaner::T_Mesh& 
                          const VexCldOperationArguments& arguments) {
   // The bounds are one more pass over the mesh, apart from the analysis: on the host, whose
   // reads may run at once, and with threads allowed, they are read beside it.
-  VexCldShape bounds;
+  VexCldShape shape;
   std::future<void> beside;
   if (repair::GetRepairThreads() != 1 && mesh.GetTriangleCount() >= kBoundsBesideAnalysis &&
       dynamic_cast<VexCldIndexedMesh*>(&mesh) != nullptr) {
     try {
-      beside = std::async(std::launch::async, [&] { SetBounds(mesh, bounds); });
+      beside = std::async(std::launch::async, [&] { SetBounds(mesh, shape); });
     } catch (const std::system_error&) {
       // no thread to be had: read them after the analysis
     }
@@ -76,12 +76,8 @@ VexCldShape GetMeshShape(VexCldMeshCleaner& cleaner, VexCldMeshCleaner::T_Mesh& 
   if (beside.valid()) {
     beside.get();
   } else {
-    SetBounds(mesh, bounds);
+    SetBounds(mesh, shape);
   }
-  VexCldShape shape;
-  shape.hasBounds = bounds.hasBounds;
-  shape.low = bounds.low;
-  shape.high = bounds.high;
   shape.windingConsistent = analysis.windingConsistent;
   shape.components = static_cast<long long>(analysis.components.size());
   shape.orientableComponents = analysis.orientableComponents;
