@@ -6,8 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "VexCldIndexedMesh.h"
+#include "VexCldRepair/repair_library.h"
 #include "commands.h"
 #include "core_runner.h"
+#include "mesh_shape.h"
 #include "oriented_meshes.h"
 #include "tool_runner.h"
 
@@ -110,6 +113,44 @@ TEST(CoreShapeTest, CheckGivesTheShapeOfNamedMeshes) {
         EXPECT_EQ(report[key], value) << key;
       }
     }
+  }
+}
+
+// On a large host mesh the bounds are read on a thread beside the analysis: the shape is the
+// one read on one thread, and a vertex that no triangle uses stays out of the bounds.
+TEST(CoreShapeTest, ALargeMeshHasTheShapeOfOneThread) {
+  // A grid of 200 by 200 squares over z = x * y / 400, two triangles a square, and a vertex
+  // far off that no triangle uses.
+  const int side = 200;
+  std::vector<double> coordinates;
+  for (int j = 0; j <= side; ++j) {
+    for (int i = 0; i <= side; ++i) {
+      coordinates.insert(coordinates.end(), {1.0 * i, 1.0 * j, i * j / 400.0});
+    }
+  }
+  coordinates.insert(coordinates.end(), {-500, 500, 500});
+  std::vector<int> corners;
+  for (int j = 0; j < side; ++j) {
+    for (int i = 0; i < side; ++i) {
+      const int v = j * (side + 1) + i;  // 0-based, as the host takes them
+      corners.insert(corners.end(), {v, v + 1, v + side + 2, v, v + side + 2, v + side + 1});
+    }
+  }
+  VexCldIndexedMesh mesh(coordinates, corners);
+  std::vector<command::VexCldShape> shapes;
+  for (const unsigned int threads : {1u, 4u}) {
+    repair::SetRepairThreads(threads);
+    VexCldMeshCleaner cleaner(&mesh);
+    shapes.push_back(command::GetMeshShape(cleaner, mesh, {}));
+  }
+  repair::SetRepairThreads(0);
+  for (const command::VexCldShape& shape : shapes) {
+    EXPECT_TRUE(shape.hasBounds);
+    EXPECT_EQ(shape.low, (std::array<double, 3>{0.0, 0.0, 0.0}));
+    EXPECT_EQ(shape.high, (std::array<double, 3>{200.0, 200.0, 100.0}));
+    EXPECT_EQ(shape.components, 1);
+    EXPECT_EQ(shape.boundaryLoops, 1);
+    EXPECT_EQ(shape.eulerNumber, 1);
   }
 }
 

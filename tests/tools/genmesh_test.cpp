@@ -45,6 +45,30 @@ TEST_P(GenmeshCountsTest, ExpectedCountsAreWhatCheckFinds) {
   for (const auto& [key, count] : expected.items()) EXPECT_EQ(found[key], count) << key;
 }
 
+// The scheduler of the diagnostics admits queries by their scratch and starts the longest
+// first: whatever the thread count, and so whatever order the queries ran in, every field of
+// the report is the one of a single thread.
+TEST_P(GenmeshCountsTest, ThreadCountDoesNotChangeTheReport) {
+  TempDir dir;
+  const std::string path = dir / GetParam().file;
+  std::vector<std::string> args = {"--triangles", "20000", "-o", path};
+  args.insert(args.end(), GetParam().options.begin(), GetParam().options.end());
+  ASSERT_EQ(RunProgram(VEXCLD_GENMESH, args, dir).exitCode, 0);
+  for (const char* activeOnly : {"", "--active-only"}) {
+    std::vector<std::string> check = {"check", path, "--json", "--quiet"};
+    if (*activeOnly != '\0') check.push_back(activeOnly);
+    auto withJobs = [&](const char* jobs) {
+      std::vector<std::string> run = check;
+      run.insert(run.end(), {"--jobs", jobs});
+      return Findings(ParseJson(RunTool(run, dir)));
+    };
+    const nlohmann::json one = withJobs("1");
+    for (const char* jobs : {"2", "5", "16"}) {
+      EXPECT_EQ(withJobs(jobs), one) << jobs << " jobs " << activeOnly;
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Files, GenmeshCountsTest,
     ::testing::Values(GeneratedCase{"defects.ply", {"--defects"}},

@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <string_view>
 
 #include <VexCldCommon/threads.h>
 #include <VexCldMeshCleaner>
@@ -41,11 +43,12 @@ namespace {
 
 using command::VexCldOperation;
 
-// A query to run: its report row and the scratch it needs beside its result list, in bytes
-// per triangle (the catalogue's figure).
+// A query to run: its report row, the scratch it needs beside its result list (the
+// catalogue's figure, in bytes) and what it costs on one thread (nanoseconds a triangle).
 struct Scheduled {
   std::size_t row;
-  int bytesPerTriangle;
+  std::uint64_t scratchBytes;
+  double cost;
 };
 
 // The row of the task that runs the shape analysis, which has no row of its own.
@@ -53,15 +56,45 @@ constexpr std::size_t kShapeTask = static_cast<std::size_t>(-1);
 // Its name in the timings and the progress.
 constexpr const char* kShapeTiming = "shape";
 
-// Hands the queries to the threads so that the scratch of the queries running at once
-// never exceeds that of the costliest one alone, result lists aside: threads do not raise
-// the peak memory of a serial run beyond those lists. A thread waits only while another
-// runs a query, so a thread that never started cannot hold the others up.
+// The peak memory that threads may raise a check to, all inclusive (mesh, host, scratch),
+// in bytes a triangle; a mesh whose costliest query alone goes beyond it runs within that
+// query's peak instead, so that more threads never need more memory than one.
+constexpr std::uint64_t kPeakBytesPerTriangle = 100;
+
+// What each query costs on one thread, in nanoseconds a triangle, as measured on a
+// 1M-triangle torus with defects: the queries start longest first, so that the longest
+// runs from the start and the wall approaches it rather than its sum with a late start.
+// A query missing here costs kDefaultCost.
+constexpr std::pair<std::string_view, double> kCosts[] = {
+    {kShapeTiming, 255.0},         {"non_manifold_vertices", 46.0},
+    {"small_angle_triangles", 35.0}, {"oriented_zones", 28.0},
+    {"confused_points", 25.0},     {"connected_zones", 20.0},
+    {"free_vertices", 18.0},       {"free_edges", 18.0},
+    {"non_manifold_edges", 18.0},  {"duplicated_triangles", 14.0},
+    {"multi_layer", 14.0},         {"non_orientable_pairs", 10.0},
+    {"max_edge_length", 10.0},     {"long_edge_triangles", 10.0},
+    {"corrupted_triangles", 3.0},  {"non_referenced_vertices", 1.0},
+};
+constexpr double kDefaultCost = 20.0;
+
+double CostOf(std::string_view key) {
+  for (const auto& [name, cost] : kCosts) {
+    if (name == key) return cost;
+  }
+  return kDefaultCost;
+}
+
+// Hands the queries to the threads, longest first, admitting one only while the scratch of
+// those running stays within room; a query that does not fit lets a later one that does
+// start first. room is at least the scratch of the costliest query, so the first query
+// left always fits once nothing runs, and a thread waits only while another runs a query:
+// a thread that never started cannot hold the others up.
 class MemoryBoundedQueue {
  public:
-  explicit MemoryBoundedQueue(std::vector<Scheduled> tasks) : _tasks(std::move(tasks)) {
+  MemoryBoundedQueue(std::vector<Scheduled> tasks, std::uint64_t room)
+      : _tasks(std::move(tasks)), _room(room) {
     _started.assign(_tasks.size(), false);
-    for (const Scheduled& task : _tasks) _budget = std::max(_budget, task.bytesPerTriangle);
+    for (const Scheduled& task : _tasks) _room = std::max(_room, task.scratchBytes);
   }
 
   // The next query to run, waiting until one fits; false when every query has started.
@@ -72,9 +105,9 @@ class MemoryBoundedQueue {
       for (std::size_t i = 0; i < _tasks.size(); ++i) {
         if (_started[i]) continue;
         left = true;
-        if (_running + _tasks[i].bytesPerTriangle <= _budget) {
+        if (_running + _tasks[i].scratchBytes <= _room) {
           _started[i] = true;
-          _running += _tasks[i].bytesPerTriangle;
+          _running += _tasks[i].scratchBytes;
           task = _tasks[i];
           return true;
         }
@@ -87,7 +120,7 @@ class MemoryBoundedQueue {
   void Finish(const Scheduled& task) {
     {
       std::lock_guard<std::mutex> lock(_mutex);
-      _running -= task.bytesPerTriangle;
+      _running -= task.scratchBytes;
     }
     _done.notify_all();
   }
@@ -95,8 +128,8 @@ class MemoryBoundedQueue {
  private:
   std::vector<Scheduled> _tasks;
   std::vector<bool> _started;
-  int _budget = 0;
-  int _running = 0;
+  std::uint64_t _room;
+  std::uint64_t _running = 0;
   std::mutex _mutex;
   std::condition_variable _done;
 };
@@ -184,19 +217,28 @@ void RunDiagnostics(VexCldIndexedMesh& mesh, const VexCldToolCheckSettings& sett
     report.findings.push_back({&operation, {}, 0.0});
   }
 
-  // The costliest queries first, so that the last thread to finish does not start a long
-  // query when the others are done.
+  // The scratch figures are per triangle slot, removed ones included, as the queries size
+  // their arrays.
+  const auto slots = static_cast<std::uint64_t>(std::max(mesh.GetTriangleCount(), 0));
   std::vector<Scheduled> schedule;
+  auto add = [&](std::size_t row, const VexCldOperation& operation, std::string_view key) {
+    const auto scratch = static_cast<std::uint64_t>(std::max(operation.scratchBytesPerTriangle, 0));
+    schedule.push_back({row, scratch * slots, CostOf(key)});
+  };
   for (std::size_t row = 0; row < report.findings.size(); ++row) {
-    if (report.findings[row].operation->query == nullptr) continue;  // a figure of the shape
-    schedule.push_back({row, report.findings[row].operation->scratchBytesPerTriangle});
+    const VexCldOperation& operation = *report.findings[row].operation;
+    if (operation.query != nullptr) add(row, operation, operation.key);  // else a shape figure
   }
-  if (analysis != nullptr) schedule.push_back({kShapeTask, analysis->scratchBytesPerTriangle});
-  std::stable_sort(schedule.begin(), schedule.end(), [](const Scheduled& a, const Scheduled& b) {
-    return a.bytesPerTriangle > b.bytesPerTriangle;
-  });
+  if (analysis != nullptr) add(kShapeTask, *analysis, kShapeTiming);
+  std::stable_sort(schedule.begin(), schedule.end(),
+                   [](const Scheduled& a, const Scheduled& b) { return a.cost > b.cost; });
+  // The room for scratch: what the peak target leaves beside the mesh (result lists are
+  // released as soon as they are counted and, of a mesh worth checking, are small).
+  const std::uint64_t held = mesh.GetMemoryBytes();
+  const std::uint64_t target = kPeakBytesPerTriangle * slots;
+  const std::uint64_t room = target > held ? target - held : 0;
   const std::size_t taskCount = schedule.size();
-  MemoryBoundedQueue queue(std::move(schedule));
+  MemoryBoundedQueue queue(std::move(schedule), room);
   // One error slot per row, and the last for the shape.
   std::vector<std::exception_ptr> errors(report.findings.size() + 1);
   command::VexCldShape shape;

@@ -70,8 +70,9 @@ std::unique_ptr<VexCldIndexedMesh> LoadMesh(const std::string& path, unsigned in
 
 // Runs the query of every report row of catalogue over mesh, and its shape analysis once,
 // and fills the findings, the shape and the timings (appended to the timings already there).
-// Each thread has a cleaner of its own over the one mesh; the tasks running at once never
-// need more scratch than the costliest one alone.
+// Each thread has a cleaner of its own over the one mesh. The longest queries start first;
+// the mesh and the scratch of the queries running at once stay within 100 bytes a triangle,
+// or within the mesh and the scratch of the costliest query alone when that is more.
 void RunDiagnostics(VexCldIndexedMesh& mesh, const VexCldToolCheckSettings& settings,
                     command::VexCldCatalogue catalogue, VexCldToolProgress& progress,
                     VexCldToolReport& report);

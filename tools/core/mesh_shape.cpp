@@ -3,17 +3,26 @@
 #include "mesh_shape.h"
 
 #include <algorithm>
+#include <future>
 #include <memory>
+#include <system_error>
 #include <vector>
 
+#include <VexCldIndexedMesh.h>
+
 #include "VexCldRepair/component_analysis.h"
+#include "VexCldRepair/repair_library.h"
 
 namespace vexcld::command {
 
 namespace {
 
-// The least and greatest corner over the vertices that valid triangles use. Called after the
-// analysis, which has refused any corner outside 1..GetVertexCount().
+// Below this many triangles the bounds are read after the analysis rather than beside it:
+// the thread would start for less than it saves.
+constexpr int kBoundsBesideAnalysis = 1 << 16;
+
+// The least and greatest corner over the vertices that valid triangles use; corners outside
+// 1..GetVertexCount() (which the analysis refuses) are passed over.
 void SetBounds(VexCldMeshCleaner::T_Mesh& mesh, VexCldShape& shape) {
   const std::vector<bool> used = UsedVertices(mesh);
   const int vertexCount = static_cast<int>(used.size()) - 1;
@@ -50,8 +59,25 @@ std::vector<bool> UsedVertices(VexCldMeshCleaner::T_Mesh& mesh) {
 
 VexCldShape GetMeshShape(VexCldMeshCleaner& cleaner, VexCldMeshCleaner::T_Mesh& mesh,
                          const VexCldOperationArguments& arguments) {
-  const repair::VexCldMeshAnalysis analysis = repair::GetComponentAnalysis(mesh);
+  // The bounds are one more pass over the mesh, apart from the analysis: on the host, whose
+  // reads may run at once, and with threads allowed, they are read beside it.
   VexCldShape shape;
+  std::future<void> beside;
+  if (repair::GetRepairThreads() != 1 && mesh.GetTriangleCount() >= kBoundsBesideAnalysis &&
+      dynamic_cast<VexCldIndexedMesh*>(&mesh) != nullptr) {
+    try {
+      beside = std::async(std::launch::async, [&] { SetBounds(mesh, shape); });
+    } catch (const std::system_error&) {
+      // no thread to be had: read them after the analysis
+    }
+  }
+  // When the analysis throws, the future's destructor waits for the bounds first.
+  const repair::VexCldMeshAnalysis analysis = repair::GetComponentAnalysis(mesh);
+  if (beside.valid()) {
+    beside.get();
+  } else {
+    SetBounds(mesh, shape);
+  }
   shape.windingConsistent = analysis.windingConsistent;
   shape.components = static_cast<long long>(analysis.components.size());
   shape.orientableComponents = analysis.orientableComponents;
@@ -70,7 +96,6 @@ VexCldShape GetMeshShape(VexCldMeshCleaner& cleaner, VexCldMeshCleaner::T_Mesh& 
     const std::unique_ptr<int[]> owner(vertices);
     shape.watertight = pinched == 0;
   }
-  SetBounds(mesh, shape);
   return shape;
 }
 
