@@ -9,6 +9,8 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <map>
+#include <memory>
 #include <vector>
 
 #include "generated_meshes.h"
@@ -17,10 +19,12 @@ namespace {
 
 using vexcld::testing::GeneratedMesh;
 
+// One torus per size, made on first use and kept.
 const GeneratedMesh& Torus(int triangles) {
-  static const GeneratedMesh small = vexcld::testing::MakeTorus(100000);
-  static const GeneratedMesh large = vexcld::testing::MakeTorus(2000000);
-  return triangles <= 100000 ? small : large;
+  static std::map<int, std::unique_ptr<GeneratedMesh>> made;
+  std::unique_ptr<GeneratedMesh>& mesh = made[triangles];
+  if (mesh == nullptr) mesh = std::make_unique<GeneratedMesh>(vexcld::testing::MakeTorus(triangles));
+  return *mesh;
 }
 
 // A fan of n triangles around one vertex: (0, i, i + 1), the high-valence worst case.
@@ -36,9 +40,10 @@ const GeneratedMesh& Fan() {
   return fan;
 }
 
-// Builds mesh each iteration, then hands it to fill (its attribute columns), both timed.
+// Builds mesh each iteration on `threads` threads (0: the host's default), then hands it to
+// fill (its attribute columns), both timed.
 template <typename Fill>
-void Build(benchmark::State& state, const GeneratedMesh& mesh, Fill fill) {
+void Build(benchmark::State& state, const GeneratedMesh& mesh, Fill fill, int threads = 0) {
   const double triangles = mesh.TriangleCount();
   double seconds = 0.0;
   std::uint64_t bytes = 0;
@@ -46,7 +51,7 @@ void Build(benchmark::State& state, const GeneratedMesh& mesh, Fill fill) {
     const auto start = std::chrono::steady_clock::now();
     // The pointer form: the copy of the host's arrays is part of the build.
     VexCldIndexedMesh built(mesh.coordinates.data(), mesh.VertexCount(), mesh.corners.data(),
-                            mesh.TriangleCount());
+                            mesh.TriangleCount(), threads);
     fill(built);
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     bytes = built.GetMemoryBytes();
@@ -62,10 +67,16 @@ void Build(benchmark::State& state, const GeneratedMesh& mesh) {
   Build(state, mesh, [](VexCldIndexedMesh&) {});
 }
 
+// Arguments: triangles, threads. The time per triangle should stay flat with the size.
 void BM_BuildTorus(benchmark::State& state) {
-  Build(state, Torus(static_cast<int>(state.range(0))));
+  Build(
+      state, Torus(static_cast<int>(state.range(0))), [](VexCldIndexedMesh&) {},
+      static_cast<int>(state.range(1)));
 }
-BENCHMARK(BM_BuildTorus)->Arg(100000)->Arg(2000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BuildTorus)
+    ->ArgsProduct({{100000, 1000000, 5000000}, {1, 6}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // Columns of a normal (3 floats) and a colour (3 uchar) per vertex and a uv (2 floats) per
 // corner, with values from the coordinates.
