@@ -86,6 +86,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <thread>
 #include <vector>
 
 #include <VexCldMeshCleaner>
@@ -329,7 +330,16 @@ class VEXCLD_INDEXEDMESH_API VexCldIndexedMesh final : public VexCldMeshCleaner:
   std::size_t _pendingMatched = 0;
   std::atomic<bool> _deferred{false};  // some noted edge is not matched yet
   int _neighbourReads = 0;             // reads of neighbours since the last edit
-  std::mutex _matchLock;               // held by a read that matches pending edges
+  // Held by a read that matches pending edges: a spin lock, as reads seldom meet there (a
+  // run of reads matches everything soon and takes no lock after).
+  struct SpinLock {
+    std::atomic_flag flag = ATOMIC_FLAG_INIT;
+    void lock() {
+      while (flag.test_and_set(std::memory_order_acquire)) std::this_thread::yield();
+    }
+    void unlock() { flag.clear(std::memory_order_release); }
+  };
+  SpinLock _matchLock;
   int _inputVertexCount = 0;
   int _inputTriangleCount = 0;
   int _openVertex = 0;               // the added vertex whose sources are open, 0 for none

@@ -224,39 +224,32 @@ void VexCldIndexedMesh::Rematch(int a, int b) {
 }
 
 void VexCldIndexedMesh::RematchEdges(int base, const int (&oldCorners)[3], const int (&newCorners)[3]) {
-  // Each undirected edge either corner set uses, with the slots of the triangle on it before
-  // (bits 0-2) and after (bits 3-5). An edge whose slots are the same before and after has
-  // the same uses as before, so its links stand; every other edge is matched again. A slot
-  // keeps its link only when its edge is one that stands.
-  int pairs[6][2];
-  int slots[6];
-  int count = 0;
-  auto add = [&](int a, int b, int bit) {
-    if (a == b || a == 0 || b == 0) return;  // degenerate edge, or a removed triangle
-    if (a > b) std::swap(a, b);
-    for (int i = 0; i < count; ++i) {
-      if (pairs[i][0] == a && pairs[i][1] == b) {
-        slots[i] |= bit;
-        return;
-      }
-    }
-    pairs[count][0] = a;
-    pairs[count][1] = b;
-    slots[count] = bit;
-    ++count;
-  };
-  for (int k = 0; k < 3; ++k) add(oldCorners[k], oldCorners[(k + 1) % 3], 1 << k);
-  for (int k = 0; k < 3; ++k) add(newCorners[k], newCorners[(k + 1) % 3], 8 << k);
-  int standing = 0;  // slots whose edge stands
-  for (int i = 0; i < count; ++i) {
-    if ((slots[i] & 7) == (slots[i] >> 3)) standing |= slots[i] & 7;
+  // The undirected edge of each slot before and after (0 for a degenerate edge or a removed
+  // triangle). An edge used by the same slots before and after has the same uses as before,
+  // so its links stand; every other edge is matched again. A slot keeps its link only when
+  // its edge is one that stands. Plain scalar code: six keys at most.
+  std::uint64_t before[3];
+  std::uint64_t after[3];
+  for (int k = 0; k < 3; ++k) {
+    const int k1 = k == 2 ? 0 : k + 1;
+    before[k] = EdgeKeyOf(oldCorners[k], oldCorners[k1]);
+    after[k] = EdgeKeyOf(newCorners[k], newCorners[k1]);
   }
+  const auto slots = [](const std::uint64_t (&keys)[3], std::uint64_t e) {
+    return static_cast<int>(keys[0] == e) | static_cast<int>(keys[1] == e) << 1 |
+           static_cast<int>(keys[2] == e) << 2;
+  };
   int* neighbour = _neighbour.data() + base;
   for (int k = 0; k < 3; ++k) {
-    if ((standing & (1 << k)) == 0) neighbour[k] = 0;
+    if (before[k] == 0 || slots(before, before[k]) != slots(after, before[k])) neighbour[k] = 0;
   }
-  for (int i = 0; i < count; ++i) {
-    if ((slots[i] & 7) != (slots[i] >> 3)) RematchOrDefer(pairs[i][0], pairs[i][1]);
+  const std::uint64_t all[6] = {before[0], before[1], before[2], after[0], after[1], after[2]};
+  for (int i = 0; i < 6; ++i) {
+    const std::uint64_t e = all[i];
+    if (e == 0) continue;
+    bool seen = false;
+    for (int j = 0; j < i; ++j) seen = seen || all[j] == e;
+    if (!seen && slots(before, e) != slots(after, e)) RematchOrDefer(KeyOther(e), KeyPayload(e));
   }
 }
 
@@ -353,7 +346,7 @@ std::uint64_t VexCldIndexedMesh::GetMemoryBytes() const {
 
 unsigned char VexCldIndexedMesh::IsOriented() {
   if (_deferred.load(std::memory_order_acquire)) {
-    const std::lock_guard<std::mutex> lock(_matchLock);
+    const std::lock_guard<SpinLock> lock(_matchLock);
     if (_pendingMatched != _pendingEdges.size()) MatchPending();
   }
   const int* corner = _corner.data();
@@ -523,7 +516,7 @@ void VexCldIndexedMesh::GetTriangle(int t, int vertices[3], int neighbours[3],
   }
   // A removed triangle holds zero corners, zero slots and byte 0: no branch needed.
   const std::size_t base = 3 * static_cast<std::size_t>(i);
-  std::unique_lock<std::mutex> lock(_matchLock, std::defer_lock);
+  std::unique_lock<SpinLock> lock(_matchLock, std::defer_lock);
   if (_deferred.load(std::memory_order_acquire)) {
     lock.lock();  // held until the slots are copied out
     MatchForRead(static_cast<int>(base));

@@ -27,6 +27,13 @@ inline std::uint64_t Key(int other, int payload) {
 inline int KeyOther(std::uint64_t key) { return static_cast<int>(key >> 32); }
 inline int KeyPayload(std::uint64_t key) { return static_cast<int>(key & 0xffffffffu); }
 
+// The key of the undirected edge {a, b} (1-based ids), smaller first; 0 for a degenerate
+// edge or one of a removed triangle (an id 0).
+inline std::uint64_t EdgeKeyOf(int a, int b) {
+  if (a == b || a == 0 || b == 0) return 0;
+  return a < b ? Key(a, b) : Key(b, a);
+}
+
 // Keys are (other vertex id << 32) | payload. Around an ordinary vertex there are a
 // handful, so insertion sort; a high-valence vertex gets std::sort (n log n, never n^2).
 inline void SortKeys(std::vector<std::uint64_t>& keys) {

@@ -21,9 +21,6 @@ constexpr int kTrianglesPerThread = 65536;
 // A run of this many neighbour reads without an edit matches every pending edge at once.
 constexpr int kReadsBeforeFullMatch = 64;
 
-// The index edge key of {a, b}, smaller id first.
-inline std::uint64_t EdgeKey(int a, int b) { return a < b ? Key(a, b) : Key(b, a); }
-
 }  // namespace
 
 int VexCldIndexedMesh::GetDefaultThreadCount() {
@@ -180,7 +177,7 @@ void VexCldIndexedMesh::RematchOrDefer(int a, int b) {
     Rematch(a, b);
     return;
   }
-  const std::uint64_t key = EdgeKey(a, b);
+  const std::uint64_t key = EdgeKeyOf(a, b);
   if (_pendingEdges.empty() || _pendingEdges.back() != key) _pendingEdges.push_back(key);  // room made by the edit
   _vertexActive[static_cast<std::size_t>(a - 1)] |= kVertexPending;
   _vertexActive[static_cast<std::size_t>(b - 1)] |= kVertexPending;
@@ -263,6 +260,8 @@ void VexCldIndexedMesh::PrepareEdit() {
     ForgetMatchedEdges();
   }
   if (_pendingEdges.size() + 6 > _pendingEdges.capacity()) {
-    _pendingEdges.reserve(std::max<std::size_t>(2 * _pendingEdges.capacity(), 1024));
+    // Few large steps: each growth copies the notes so far.
+    const std::size_t step = std::max<std::size_t>(2 * _pendingEdges.capacity(), 1024);
+    _pendingEdges.reserve(std::min(bound, std::max(step, static_cast<std::size_t>(_triangleCount) / 2)));
   }
 }
