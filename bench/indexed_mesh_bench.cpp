@@ -179,4 +179,25 @@ void BM_SetTriangleWithAttributes(benchmark::State& state) {
 }
 BENCHMARK(BM_SetTriangleWithAttributes);
 
+// Every triangle of a torus turned round (its corners reversed), then one read that needs the
+// links: the edits' edges noted and matched in one pass, against three walks per edit when
+// matched at once. Arguments: triangles.
+void BM_FlipAllThenRead(benchmark::State& state) {
+  const GeneratedMesh& torus = Torus(static_cast<int>(state.range(0)));
+  VexCldIndexedMesh mesh(torus.coordinates, torus.corners);
+  const int count = mesh.GetTriangleCount();
+  bool reversed = false;
+  for (auto _ : state) {
+    reversed = !reversed;
+    for (int t = 1; t <= count; ++t) {
+      const int* c = torus.corners.data() + 3 * static_cast<std::size_t>(t - 1);
+      const int v[3] = {c[0] + 1, reversed ? c[2] + 1 : c[1] + 1, reversed ? c[1] + 1 : c[2] + 1};
+      mesh.SetTriangle(t, v);
+    }
+    benchmark::DoNotOptimize(mesh.IsOriented());
+  }
+  state.counters["triangles"] = count;
+}
+BENCHMARK(BM_FlipAllThenRead)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 }  // namespace

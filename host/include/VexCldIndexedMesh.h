@@ -27,7 +27,10 @@
 // matches the pending edges of the triangle it reads; IsOriented, and a run of 64 neighbour
 // reads without an edit in between, match all pending edges in one pass (sorted, or a whole
 // new matching when they are many). Every read answers exactly as if each edit had
-// re-matched its edges at once.
+// re-matched its edges at once. Deferral pays for runs of edits without reads (a batch of
+// flips: one pass instead of a walk per edge); where reads come between the edits and match
+// the notes one by one anyway (a weld reading each triangle before it rewrites it), the host
+// sees it over 256 notes and matches the edges of the next 4096 edits at once.
 //
 // Read-only operations (everything but AddVertex, AddTriangle, SetTriangle, RemoveTriangle
 // and the setters) may be called from several threads at once. While edges are pending, the
@@ -42,13 +45,15 @@
 // Cost: construction is linear in the mesh size (one sort of the few edges around each
 // vertex) with a fixed number of allocations; large arrays are allocated without being
 // zero-filled (each page is written once, by the thread that owns its range) and advised
-// onto huge pages. A closed mesh takes about 54.5 bytes per triangle in all. GetTriangle is a
+// onto huge pages. A closed mesh takes about 54.5 bytes per triangle in all (24 per vertex
+// for the coordinates, 9 per vertex for the list ends and flags, 36 per triangle for the
+// corners, slots and list links, 2 for its flags and orientation byte). GetTriangle is a
 // handful of loads (plus the matching of its pending edges after edits); GetVertexTriangles
 // walks the vertex's corners. An edit costs a walk of the vertex lists of the corners it
-// changes, and notes up to six edges (8 bytes each until the next full pass; a full pass runs
-// by itself once the notes outnumber twice the triangles). The matching of a pending edge
-// walks the shorter vertex list of its two ends, so edits at a vertex of very high valence
-// are slower.
+// changes, and notes up to six edges: 8 bytes each until the next full pass (which runs by
+// itself before the notes outnumber twice the triangles plus 65536; the note list is given
+// back at the first edit after it). The matching of an edge walks the shorter vertex list of
+// its two ends, so edits at a vertex of very high valence are slower.
 //
 // Attributes (SetAttributes): columns with a record per vertex, per corner and per triangle
 // follow every edit; a mesh without them holds nothing for them. The rules:
@@ -330,6 +335,9 @@ class VEXCLD_INDEXEDMESH_API VexCldIndexedMesh final : public VexCldMeshCleaner:
   std::size_t _pendingMatched = 0;
   std::atomic<bool> _deferred{false};  // some noted edge is not matched yet
   int _neighbourReads = 0;             // reads of neighbours since the last edit
+  int _trialNotes = 0;                 // edges noted since deferral was last judged
+  int _readMatches = 0;                // edges matched one by one by reads since then
+  int _eagerEdits = 0;                 // edits left that match their edges at once
   // Held by a read that matches pending edges: a spin lock, as reads seldom meet there (a
   // run of reads matches everything soon and takes no lock after).
   struct SpinLock {

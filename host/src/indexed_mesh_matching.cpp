@@ -20,6 +20,10 @@ namespace {
 constexpr int kTrianglesPerThread = 65536;
 // A run of this many neighbour reads without an edit matches every pending edge at once.
 constexpr int kReadsBeforeFullMatch = 64;
+// Deferral is judged over this many notes: when reads matched at least a quarter as many
+// edges one by one, the next kEagerEdits edits match their edges at once.
+constexpr int kTrialNotes = 256;
+constexpr int kEagerEdits = 4096;
 
 }  // namespace
 
@@ -169,14 +173,16 @@ void VexCldIndexedMesh::MatchAllEdges(int threads) {
 
 void VexCldIndexedMesh::RematchOrDefer(int a, int b) {
   // Matching now costs a walk of the shorter list; with an end of at most one corner that is
-  // no more than noting the edge.
+  // no more than noting the edge. While reads come between the edits, notes are matched one
+  // by one by those reads anyway: then every edge is matched at once.
   const int* next = _nextCorner.data();
   const int ha = _head[static_cast<std::size_t>(a - 1)];
   const int hb = _head[static_cast<std::size_t>(b - 1)];
-  if (ha < 0 || hb < 0 || next[ha] < 0 || next[hb] < 0) {
+  if (_eagerEdits > 0 || ha < 0 || hb < 0 || next[ha] < 0 || next[hb] < 0) {
     Rematch(a, b);
     return;
   }
+  ++_trialNotes;
   const std::uint64_t key = EdgeKeyOf(a, b);
   if (_pendingEdges.empty() || _pendingEdges.back() != key) _pendingEdges.push_back(key);  // room made by the edit
   _vertexActive[static_cast<std::size_t>(a - 1)] |= kVertexPending;
@@ -194,6 +200,7 @@ void VexCldIndexedMesh::MatchPendingOfTriangle(int base) {
     if ((_vertexActive[static_cast<std::size_t>(a - 1)] & kVertexPending) != 0 &&
         (_vertexActive[static_cast<std::size_t>(b - 1)] & kVertexPending) != 0) {
       Rematch(a, b);
+      ++_readMatches;
     }
   }
 }
@@ -253,8 +260,19 @@ void VexCldIndexedMesh::PrepareEdit() {
   // Called before an edit changes anything: room for its notes, so that it cannot throw
   // once begun; past the bound the notes are matched first.
   _neighbourReads = 0;
+  if (_eagerEdits > 0) {
+    --_eagerEdits;
+  } else if (_trialNotes >= kTrialNotes) {
+    if (4 * _readMatches >= _trialNotes) {
+      _eagerEdits = kEagerEdits;
+      MatchPending();  // so that the reads in between take the plain path again
+      ForgetMatchedEdges();
+    }
+    _trialNotes = 0;
+    _readMatches = 0;
+  }
   if (_pendingMatched > 0 && _pendingMatched == _pendingEdges.size()) ForgetMatchedEdges();
-  const std::size_t bound = 2 * static_cast<std::size_t>(_triangleCount) + 65536;
+  const std::size_t bound = 8 * static_cast<std::size_t>(_triangleCount) + 65536;
   if (_pendingEdges.size() + 6 > bound) {
     MatchPending();
     ForgetMatchedEdges();

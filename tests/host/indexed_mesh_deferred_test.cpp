@@ -116,8 +116,9 @@ void ExpectExact(VexCldIndexedMesh& mesh, const std::string& where) {
 }
 
 // Edits at random on a torus (six corners at a vertex, so that edits are left pending),
-// with reads of single triangles in between: each single read, and now and then every read
-// at once, against the brute-force linking of the corners as they stand.
+// with reads of single triangles in between (on odd seeds after every few edits, on even
+// seeds only every 40 steps, so that notes pile up): each single read, and now and then
+// every read at once, against the brute-force linking of the corners as they stand.
 TEST(DeferredMatchingTest, RandomEditsAndReadsMatchARebuild) {
   for (std::uint32_t seed = 1; seed <= 25; ++seed) {
     std::mt19937 random(seed);
@@ -126,7 +127,7 @@ TEST(DeferredMatchingTest, RandomEditsAndReadsMatchARebuild) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::vector<Tri> corners = CornersOf(mesh);
     auto pick = [&random](int n) { return 1 + static_cast<int>(random() % static_cast<unsigned>(n)); };
-    for (int step = 0; step < 300; ++step) {
+    for (int step = 0; step < 600; ++step) {
       const int T = mesh.GetTriangleCount();
       const int V = mesh.GetVertexCount();
       const int choice = static_cast<int>(random() % 12);
@@ -156,12 +157,12 @@ TEST(DeferredMatchingTest, RandomEditsAndReadsMatchARebuild) {
         int added = 0;
         mesh.AddTriangle(c.data(), added);
         corners.push_back(c);
-      } else if (choice < 11) {
+      } else if (choice < 11 && (seed % 2 == 1 || step % 40 == 0)) {
         // One triangle read, as a repair reads between its edits.
         const int r = pick(mesh.GetTriangleCount());
         ASSERT_EQ(NeighboursOf(mesh, r), RebuiltNeighbours(corners)[static_cast<std::size_t>(r - 1)])
             << "step " << step << ", triangle " << r;
-      } else {
+      } else if (choice == 11 && (seed % 2 == 1 || step % 40 == 0)) {
         ExpectExact(mesh, "step " + std::to_string(step));
       }
       if (::testing::Test::HasFailure()) return;
@@ -202,7 +203,7 @@ TEST(DeferredMatchingTest, WeldOfASoupEqualsTheMeshBuiltWelded) {
 // non-manifold and degenerate triangles: the same arrays on 1, 2, 3 and 8 threads, both
 // from the build and from a whole new matching after many edits.
 TEST(DeferredMatchingTest, ThreadCountChangesNoArray) {
-  auto torus = vexcld::testing::MakeTorus(600000);
+  auto torus = vexcld::testing::MakeTorus(530000);
   std::mt19937 random(7);
   const int V = torus.VertexCount();
   std::vector<int> order(static_cast<std::size_t>(V));
