@@ -30,7 +30,8 @@
 // re-matched its edges at once. Deferral pays for runs of edits without reads (a batch of
 // flips: one pass instead of a walk per edge); where reads come between the edits and match
 // the notes one by one anyway (a weld reading each triangle before it rewrites it), the host
-// sees it over 256 notes and matches the edges of the next 4096 edits at once.
+// sees it over 256 notes and matches the edges of the next 4096 edits at once (twice as many
+// after each such verdict in a row, up to 2^20, before it tries deferral again).
 //
 // Read-only operations (everything but AddVertex, AddTriangle, SetTriangle, RemoveTriangle
 // and the setters) may be called from several threads at once. While edges are pending, the
@@ -338,6 +339,7 @@ class VEXCLD_INDEXEDMESH_API VexCldIndexedMesh final : public VexCldMeshCleaner:
   int _trialNotes = 0;                 // edges noted since deferral was last judged
   int _readMatches = 0;                // edges matched one by one by reads since then
   int _eagerEdits = 0;                 // edits left that match their edges at once
+  int _eagerRun = 0;                   // the length of the last such run, 0 after deferral paid
   // Held by a read that matches pending edges: a spin lock, as reads seldom meet there (a
   // run of reads matches everything soon and takes no lock after).
   struct SpinLock {

@@ -21,9 +21,11 @@ constexpr int kTrianglesPerThread = 65536;
 // A run of this many neighbour reads without an edit matches every pending edge at once.
 constexpr int kReadsBeforeFullMatch = 64;
 // Deferral is judged over this many notes: when reads matched at least a quarter as many
-// edges one by one, the next kEagerEdits edits match their edges at once.
+// edges one by one, the next kEagerEdits edits match their edges at once, twice as many
+// after each such verdict in a row, up to kEagerEditsMost.
 constexpr int kTrialNotes = 256;
 constexpr int kEagerEdits = 4096;
+constexpr int kEagerEditsMost = 1 << 20;
 
 }  // namespace
 
@@ -240,7 +242,7 @@ void VexCldIndexedMesh::ForgetMatchedEdges() {
     }
   }
   _pendingMatched = 0;
-  if (_pendingEdges.capacity() > 4096) {
+  if (_pendingEdges.capacity() > 65536) {
     std::vector<std::uint64_t>().swap(_pendingEdges);  // transient: given back
   } else {
     _pendingEdges.clear();
@@ -264,22 +266,25 @@ void VexCldIndexedMesh::PrepareEdit() {
     --_eagerEdits;
   } else if (_trialNotes >= kTrialNotes) {
     if (4 * _readMatches >= _trialNotes) {
-      _eagerEdits = kEagerEdits;
+      // Each verdict in a row for matching at once doubles the run before the next trial.
+      _eagerRun = std::min(2 * std::max(_eagerRun, kEagerEdits / 2), kEagerEditsMost);
+      _eagerEdits = _eagerRun;
       MatchPending();  // so that the reads in between take the plain path again
       ForgetMatchedEdges();
+    } else {
+      _eagerRun = 0;
     }
     _trialNotes = 0;
     _readMatches = 0;
   }
   if (_pendingMatched > 0 && _pendingMatched == _pendingEdges.size()) ForgetMatchedEdges();
-  const std::size_t bound = 8 * static_cast<std::size_t>(_triangleCount) + 65536;
+  const std::size_t bound = 2 * static_cast<std::size_t>(_triangleCount) + 65536;
   if (_pendingEdges.size() + 6 > bound) {
     MatchPending();
     ForgetMatchedEdges();
   }
   if (_pendingEdges.size() + 6 > _pendingEdges.capacity()) {
-    // Few large steps: each growth copies the notes so far.
-    const std::size_t step = std::max<std::size_t>(2 * _pendingEdges.capacity(), 1024);
-    _pendingEdges.reserve(std::min(bound, std::max(step, static_cast<std::size_t>(_triangleCount) / 2)));
+    // Steps of four times: each growth copies the notes so far.
+    _pendingEdges.reserve(std::min(bound, std::max<std::size_t>(4 * _pendingEdges.capacity(), 1024)));
   }
 }
