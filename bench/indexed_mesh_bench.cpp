@@ -1,6 +1,8 @@
 // VexCldIndexedMesh: build time and memory per triangle, and the two hot reads; the same with
 // attributes (float normals and uchar colours per vertex, float uv per corner), which a mesh
-// without them does not pay for.
+// without them does not pay for. The torus build runs at 100k, 1M and 5M triangles on 1 and
+// 6 threads (the time per triangle should stay flat with the size); BM_FlipAllThenRead is a
+// run of edits without reads between them, whose edges the host matches in one pass.
 //
 // Counters:
 //   ns_per_triangle     wall time of one construction divided by the triangle count

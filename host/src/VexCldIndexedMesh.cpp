@@ -63,12 +63,14 @@ unsigned char HandOut(const std::vector<int>& values, int& count, int*& list) {
   return 1;
 }
 
-// Refuses corner ids outside 1..vertexCount; `what` names the edit and its triangle.
-void CheckCornerIds(const int vertices[3], int vertexCount, const std::string& what) {
+// Refuses corner ids outside 1..vertexCount; "<edit>: <element> <id>" names the edit and its
+// triangle. The message is made only on refusal: edits come by the million.
+void CheckCornerIds(const int vertices[3], int vertexCount, const char* edit, const char* element,
+                    long long id) {
   for (int k = 0; k < 3; ++k) {
     if (vertices[k] < 1 || vertices[k] > vertexCount) {
-      Refuse(what + " corner " + Str(k) + " = vertex " + Str(vertices[k]) + ", outside 1.." +
-             Str(vertexCount));
+      Refuse(std::string(edit) + ": " + element + " " + Str(id) + " corner " + Str(k) + " = vertex " +
+             Str(vertices[k]) + ", outside 1.." + Str(vertexCount));
     }
   }
 }
@@ -567,7 +569,7 @@ void VexCldIndexedMesh::SetTriangle(int t, const int vertices[3]) {
   if ((_triangleFlags[i] & kValid) == 0) {
     Refuse("SetTriangle: triangle " + Str(t) + " has been removed");
   }
-  CheckCornerIds(vertices, _vertexCount, "SetTriangle: triangle " + Str(t));
+  CheckCornerIds(vertices, _vertexCount, "SetTriangle", "triangle", t);
   PrepareEdit();
   const int base = 3 * (t - 1);
   int oldCorners[3];
@@ -612,7 +614,7 @@ void VexCldIndexedMesh::RemoveTriangle(int t) {
 }
 
 void VexCldIndexedMesh::AddTriangle(const int vertices[3], int& newTriangle) {
-  CheckCornerIds(vertices, _vertexCount, "AddTriangle: new triangle " + Str(_triangleCount + 1));
+  CheckCornerIds(vertices, _vertexCount, "AddTriangle", "new triangle", _triangleCount + 1LL);
   if (_triangleCount >= kMaxTriangleCount) {
     throw std::length_error("VexCldIndexedMesh::AddTriangle: triangle count at its limit " +
                             Str(kMaxTriangleCount));

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -255,6 +256,34 @@ TEST(DeferredMatchingTest, FirstBadCornerIsNamedOnAnyThreadCount) {
           << e.what();
     }
   }
+}
+
+// The message of a refused edit is made only on refusal; it names the edit, the triangle and
+// the corner, and the mesh is unchanged.
+TEST(DeferredMatchingTest, RefusedEditNamesItsCorner) {
+  const auto torus = vexcld::testing::MakeTorus(100);
+  VexCldIndexedMesh mesh(torus.coordinates, torus.corners);
+  const std::vector<Tri> before = CornersOf(mesh);
+  const int V = mesh.GetVertexCount();
+  const std::string range = ", outside 1.." + std::to_string(V);
+  const int bad[3] = {1, V + 1, 2};
+  auto message = [](auto edit) {
+    try {
+      edit();
+    } catch (const std::invalid_argument& e) {
+      return std::string(e.what());
+    }
+    return std::string();
+  };
+  EXPECT_NE(message([&] { mesh.SetTriangle(7, bad); })
+                .find("SetTriangle: triangle 7 corner 1 = vertex " + std::to_string(V + 1) + range),
+            std::string::npos);
+  int added = 0;
+  EXPECT_NE(message([&] { mesh.AddTriangle(bad, added); })
+                .find("AddTriangle: new triangle " + std::to_string(mesh.GetTriangleCount() + 1) +
+                      " corner 1 = vertex " + std::to_string(V + 1) + range),
+            std::string::npos);
+  EXPECT_EQ(CornersOf(mesh), before);
 }
 
 TEST(DeferredMatchingTest, ThreadSetting) {
