@@ -40,8 +40,9 @@
 //
 // Threads: the build and a whole new matching run on GetThreadCount() threads, each on its
 // own range of vertices, so the arrays are the same whatever the count. The default is
-// GetDefaultThreadCount() (the hardware threads, at most 8); meshes below 65536 triangles
-// use one thread whatever the setting.
+// GetDefaultThreadCount() (the hardware threads allowed to the process, at most 8); meshes
+// below 65536 triangles use one thread whatever the setting, and larger ones one thread per
+// 65536 triangles at most.
 //
 // Cost: construction is linear in the mesh size (one sort of the few edges around each
 // vertex) with a fixed number of allocations; large arrays are allocated without being
@@ -185,7 +186,7 @@ class VEXCLD_INDEXEDMESH_API VexCldIndexedMesh final : public VexCldMeshCleaner:
   // the default; the count takes effect from the next pass.
   void SetThreadCount(int threads);
   int GetThreadCount() const;
-  // The hardware threads, at least 1 and at most 8.
+  // The hardware threads this process may run on, at least 1 and at most 8.
   static int GetDefaultThreadCount();
 
   // ---- T_Mesh ---------------------------------------------------------------------------

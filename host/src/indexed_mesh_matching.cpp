@@ -12,6 +12,10 @@
 #include <stdexcept>
 #include <string>
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 using namespace vexcld::host;
 
 namespace {
@@ -30,7 +34,14 @@ constexpr int kEagerEditsMost = 1 << 20;
 }  // namespace
 
 int VexCldIndexedMesh::GetDefaultThreadCount() {
-  const unsigned hardware = std::thread::hardware_concurrency();
+  unsigned hardware = std::thread::hardware_concurrency();
+#if defined(__linux__)
+  // The processors this process may run on (a container or taskset may allow fewer).
+  cpu_set_t allowed;
+  if (sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0) {
+    hardware = std::min(hardware == 0 ? 8u : hardware, static_cast<unsigned>(CPU_COUNT(&allowed)));
+  }
+#endif
   return hardware == 0 ? 1 : static_cast<int>(std::min(hardware, 8u));
 }
 
