@@ -22,7 +22,7 @@ inline std::size_t PartBegin(std::size_t n, int p, int parts) {
          n % static_cast<std::size_t>(parts) * static_cast<std::size_t>(p) / static_cast<std::size_t>(parts);
 }
 
-// Runs part(p) for p in 0..parts-1, part 0 on the calling thread. part must not throw. A part
+// Runs part(p) for p in 0..parts-1, the first on the calling thread; part must not throw. A part
 // whose thread cannot start runs on the calling thread: the work is the same either way.
 template <typename Part>
 void RunParts(int parts, const Part& part) {
