@@ -1,6 +1,8 @@
 // VexCldIndexedMesh: build time and memory per triangle, and the two hot reads; the same with
 // attributes (float normals and uchar colours per vertex, float uv per corner), which a mesh
-// without them does not pay for.
+// without them does not pay for. The torus build runs at 100k, 1M and 5M triangles on 1 and
+// 6 threads (the time per triangle should stay flat with the size); BM_FlipAllThenRead is a
+// run of edits without reads between them, whose edges the host matches in one pass.
 //
 // Counters:
 //   ns_per_triangle     wall time of one construction divided by the triangle count
@@ -9,6 +11,8 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <map>
+#include <memory>
 #include <vector>
 
 #include "generated_meshes.h"
@@ -17,10 +21,12 @@ namespace {
 
 using vexcld::testing::GeneratedMesh;
 
+// One torus per size, made on first use and kept.
 const GeneratedMesh& Torus(int triangles) {
-  static const GeneratedMesh small = vexcld::testing::MakeTorus(100000);
-  static const GeneratedMesh large = vexcld::testing::MakeTorus(2000000);
-  return triangles <= 100000 ? small : large;
+  static std::map<int, std::unique_ptr<GeneratedMesh>> made;
+  std::unique_ptr<GeneratedMesh>& mesh = made[triangles];
+  if (mesh == nullptr) mesh = std::make_unique<GeneratedMesh>(vexcld::testing::MakeTorus(triangles));
+  return *mesh;
 }
 
 // A fan of n triangles around one vertex: (0, i, i + 1), the high-valence worst case.
@@ -36,9 +42,10 @@ const GeneratedMesh& Fan() {
   return fan;
 }
 
-// Builds mesh each iteration, then hands it to fill (its attribute columns), both timed.
+// Builds mesh each iteration on `threads` threads (0: the host's default), then hands it to
+// fill (its attribute columns), both timed.
 template <typename Fill>
-void Build(benchmark::State& state, const GeneratedMesh& mesh, Fill fill) {
+void Build(benchmark::State& state, const GeneratedMesh& mesh, Fill fill, int threads = 0) {
   const double triangles = mesh.TriangleCount();
   double seconds = 0.0;
   std::uint64_t bytes = 0;
@@ -46,7 +53,7 @@ void Build(benchmark::State& state, const GeneratedMesh& mesh, Fill fill) {
     const auto start = std::chrono::steady_clock::now();
     // The pointer form: the copy of the host's arrays is part of the build.
     VexCldIndexedMesh built(mesh.coordinates.data(), mesh.VertexCount(), mesh.corners.data(),
-                            mesh.TriangleCount());
+                            mesh.TriangleCount(), threads);
     fill(built);
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     bytes = built.GetMemoryBytes();
@@ -62,10 +69,16 @@ void Build(benchmark::State& state, const GeneratedMesh& mesh) {
   Build(state, mesh, [](VexCldIndexedMesh&) {});
 }
 
+// Arguments: triangles, threads. The time per triangle should stay flat with the size.
 void BM_BuildTorus(benchmark::State& state) {
-  Build(state, Torus(static_cast<int>(state.range(0))));
+  Build(
+      state, Torus(static_cast<int>(state.range(0))), [](VexCldIndexedMesh&) {},
+      static_cast<int>(state.range(1)));
 }
-BENCHMARK(BM_BuildTorus)->Arg(100000)->Arg(2000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BuildTorus)
+    ->ArgsProduct({{100000, 1000000, 5000000}, {1, 6}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // Columns of a normal (3 floats) and a colour (3 uchar) per vertex and a uv (2 floats) per
 // corner, with values from the coordinates.
@@ -167,5 +180,26 @@ void BM_SetTriangleWithAttributes(benchmark::State& state) {
   SetTriangles(state, mesh, true);
 }
 BENCHMARK(BM_SetTriangleWithAttributes);
+
+// Every triangle of a torus turned round (its corners reversed), then one read that needs the
+// links: the edits' edges noted and matched in one pass, against three walks per edit when
+// matched at once. Arguments: triangles.
+void BM_FlipAllThenRead(benchmark::State& state) {
+  const GeneratedMesh& torus = Torus(static_cast<int>(state.range(0)));
+  VexCldIndexedMesh mesh(torus.coordinates, torus.corners);
+  const int count = mesh.GetTriangleCount();
+  bool reversed = false;
+  for (auto _ : state) {
+    reversed = !reversed;
+    for (int t = 1; t <= count; ++t) {
+      const int* c = torus.corners.data() + 3 * static_cast<std::size_t>(t - 1);
+      const int v[3] = {c[0] + 1, reversed ? c[2] + 1 : c[1] + 1, reversed ? c[1] + 1 : c[2] + 1};
+      mesh.SetTriangle(t, v);
+    }
+    benchmark::DoNotOptimize(mesh.IsOriented());
+  }
+  state.counters["triangles"] = count;
+}
+BENCHMARK(BM_FlipAllThenRead)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -21,15 +21,41 @@
 //   between two vertices: its slot is 0 and the edge queries never report it.
 // Two triangles may be linked across more than one edge (for example (a,b,c) and (b,a,c)).
 //
+// Deferred re-matching: an edit updates the corners and vertex lists at once, but an edge
+// whose uses it changed is matched again only when a read needs its slots (an edge with an
+// end of at most one corner is matched at once: that is as cheap as noting it). GetTriangle
+// matches the pending edges of the triangle it reads; IsOriented, and a run of 64 neighbour
+// reads without an edit in between, match all pending edges in one pass (sorted, or a whole
+// new matching when they are many). Every read answers exactly as if each edit had
+// re-matched its edges at once. Deferral pays for runs of edits without reads (a batch of
+// flips: one pass instead of a walk per edge); where reads come between the edits and match
+// the notes one by one anyway (a weld reading each triangle before it rewrites it), the host
+// sees it over 256 notes and matches the edges of the next 4096 edits at once (twice as many
+// after each such verdict in a row, up to 2^20, before it tries deferral again).
+//
 // Read-only operations (everything but AddVertex, AddTriangle, SetTriangle, RemoveTriangle
-// and the setters) may be called from several threads at once: they keep no caches and change
-// nothing. Edits need exclusive access.
+// and the setters) may be called from several threads at once. While edges are pending, the
+// reads of neighbours take a lock to match them; once none is pending (after the first full
+// pass), reads change nothing and take no lock. Edits need exclusive access.
+//
+// Threads: the build and a whole new matching run on GetThreadCount() threads, each on its
+// own range of vertices, so the arrays are the same whatever the count. The default is
+// GetDefaultThreadCount() (the hardware threads allowed to the process, at most 8); meshes
+// below 65536 triangles use one thread whatever the setting, and larger ones one thread per
+// 65536 triangles at most.
 //
 // Cost: construction is linear in the mesh size (one sort of the few edges around each
-// vertex) with a fixed number of allocations; a closed mesh takes about 55 bytes per
-// triangle in all. GetTriangle is a handful of loads; GetVertexTriangles walks the vertex's
-// corners. An edit costs a walk of the vertex lists of the corners it touches (the shorter
-// end of each edge it re-matches), so edits at a vertex of very high valence are slower.
+// vertex) with a fixed number of allocations; large arrays are allocated without being
+// zero-filled (each page is written once, by the thread that owns its range) and advised
+// onto huge pages. A closed mesh takes about 54.5 bytes per triangle in all (24 per vertex
+// for the coordinates, 9 per vertex for the list ends and flags, 36 per triangle for the
+// corners, slots and list links, 2 for its flags and orientation byte). GetTriangle is a
+// handful of loads (plus the matching of its pending edges after edits); GetVertexTriangles
+// walks the vertex's corners. An edit costs a walk of the vertex lists of the corners it
+// changes, and notes up to six edges: 8 bytes each until the next full pass (which runs by
+// itself before the notes outnumber twice the triangles plus 65536; the note list is given
+// back at the first edit after it). The matching of an edge walks the shorter vertex list of
+// its two ends, so edits at a vertex of very high valence are slower.
 //
 // Attributes (SetAttributes): columns with a record per vertex, per corner and per triangle
 // follow every edit; a mesh without them holds nothing for them. The rules:
@@ -61,8 +87,13 @@
 #ifndef VEXCLD_HOST_INDEXEDMESH_H
 #define VEXCLD_HOST_INDEXEDMESH_H
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <new>
+#include <thread>
 #include <vector>
 
 #include <VexCldMeshCleaner>
@@ -90,9 +121,11 @@ class VEXCLD_INDEXEDMESH_API VexCldIndexedMesh final : public VexCldMeshCleaner:
   // The vector form takes the arrays over (pass them with std::move to avoid a copy).
   // The pointer form copies them; a null pointer is accepted only with a count of 0, and a
   // negative count is refused.
-  VexCldIndexedMesh(std::vector<double> coordinates, std::vector<int> corners);
+  // threads: how many threads the build (and a later re-match of many edited edges) may use;
+  // 0 takes GetDefaultThreadCount(). See SetThreadCount.
+  VexCldIndexedMesh(std::vector<double> coordinates, std::vector<int> corners, int threads = 0);
   VexCldIndexedMesh(const double* coordinates, int vertexCount, const int* corners,
-                    int triangleCount);
+                    int triangleCount, int threads = 0);
   ~VexCldIndexedMesh() override;
 
   VexCldIndexedMesh(const VexCldIndexedMesh&) = delete;
@@ -145,8 +178,16 @@ class VEXCLD_INDEXEDMESH_API VexCldIndexedMesh final : public VexCldMeshCleaner:
   int GetInputVertex(int v) const;
   int GetInputTriangle(int t) const;
 
-  // Heap bytes held by the mesh (coordinates, corners, adjacency, flags), by capacity.
+  // Heap bytes held by the mesh (coordinates, corners, adjacency, flags, pending edges), by
+  // capacity.
   std::uint64_t GetMemoryBytes() const;
+
+  // Threads for the build's passes and a whole new matching (see the top). 0 or less restores
+  // the default; the count takes effect from the next pass.
+  void SetThreadCount(int threads);
+  int GetThreadCount() const;
+  // The hardware threads this process may run on, at least 1 and at most 8.
+  static int GetDefaultThreadCount();
 
   // ---- T_Mesh ---------------------------------------------------------------------------
   // The four forwarded queries below answer 1, write the number of ints to count and store
@@ -209,6 +250,27 @@ class VEXCLD_INDEXEDMESH_API VexCldIndexedMesh final : public VexCldMeshCleaner:
   // Corner c (0-based) is corner c % 3 of triangle c / 3 + 1; edge slot c is the edge from
   // corner c to the next corner of its triangle.
   void Build();
+  // The build's passes (indexed_mesh_matching.cpp): corner ids checked and made 1-based, the
+  // vertex lists, and a whole matching of every slot.
+  void ConvertCorners(int threads);
+  void BuildVertexLists(int threads);
+  void MatchAllEdges(int threads);
+  // The threads a pass over the mesh takes (1 below the size where threads pay).
+  int PassThreads() const;
+  // Deferred re-matching: notes an edge (1-based ends) for a later match, or matches it now
+  // when one end has at most one corner.
+  void RematchOrDefer(int a, int b);
+  // Matches the pending edges among the three of the triangle at corner base.
+  void MatchPendingOfTriangle(int base);
+  // Matches every pending edge (the notes and marks stay until ForgetMatchedEdges).
+  void MatchPending();
+  // With the mesh to itself, after MatchPending: clears the marks and the notes.
+  void ForgetMatchedEdges();
+  // Before an edit changes anything: room for its notes (may throw, the mesh unchanged).
+  void PrepareEdit();
+  // For a read of the slots of the triangle at corner base, with _matchLock held: matches its
+  // pending edges, or all of them after a run of reads without an edit.
+  void MatchForRead(int base);
   void ListInsert(int vertexIndex, int corner);
   void ListRemove(int vertexIndex, int corner);
   // Recomputes the slots of every use of the undirected edge {a, b} (1-based, a != b).
@@ -229,18 +291,66 @@ class VEXCLD_INDEXEDMESH_API VexCldIndexedMesh final : public VexCldMeshCleaner:
   void AddSource(int v);
   std::uint64_t GetAttributeBytes() const;
 
+  // An allocator whose resize leaves new elements uninitialised (each build pass writes every
+  // element once), for the arrays the build fills itself.
+  template <typename T>
+  struct RawAllocator {
+    using value_type = T;
+    RawAllocator() = default;
+    template <typename U>
+    RawAllocator(const RawAllocator<U>&) {}
+    T* allocate(std::size_t n) { return static_cast<T*>(::operator new(n * sizeof(T))); }
+    void deallocate(T* p, std::size_t) { ::operator delete(p); }
+    template <typename U>
+    void construct(U* p) {
+      ::new (static_cast<void*>(p)) U;
+    }
+    template <typename U, typename... Args>
+    void construct(U* p, Args&&... args) {
+      ::new (static_cast<void*>(p)) U(static_cast<Args&&>(args)...);
+    }
+    template <typename U>
+    bool operator==(const RawAllocator<U>&) const { return true; }
+    template <typename U>
+    bool operator!=(const RawAllocator<U>&) const { return false; }
+  };
+  template <typename T>
+  using RawVector = std::vector<T, RawAllocator<T>>;
+
   int _vertexCount = 0;
   int _triangleCount = 0;
   int _liveCount = 0;
+  int _threads = 0;                   // the setting, 0 for the default
   std::vector<double> _xyz;           // 3 per vertex
   std::vector<int> _corner;           // 3 per triangle, 1-based vertex ids, 0 when removed
-  std::vector<int> _neighbour;        // 3 per triangle, 1-based triangle ids, 0 for none
-  std::vector<int> _nextCorner;       // next corner of the same vertex, increasing, -1 ends
-  std::vector<int> _head;             // first corner of each vertex, -1 when none
-  std::vector<int> _tail;             // last corner of each vertex, -1 when none
-  std::vector<std::uint8_t> _triangleFlags;  // bit 0 valid, bit 1 active
-  std::vector<std::uint8_t> _orientation;
-  std::vector<std::uint8_t> _vertexActive;
+  RawVector<int> _neighbour;          // 3 per triangle, 1-based triangle ids, 0 for none
+  RawVector<int> _nextCorner;         // next corner of the same vertex, increasing, -1 ends
+  RawVector<int> _head;               // first corner of each vertex, -1 when none
+  RawVector<int> _tail;               // last corner of each vertex, -1 when none
+  RawVector<std::uint8_t> _triangleFlags;  // bit 0 valid, bit 1 active, bit 2 edited
+  RawVector<std::uint8_t> _orientation;
+  RawVector<std::uint8_t> _vertexActive;   // bit 0 active, bit 1 an end of a pending edge
+  // Edges (smaller id << 32 | larger id) whose uses changed since they were last matched;
+  // repeats allowed. Every other edge's slots are exact, and both ends of every noted edge
+  // carry the pending mark. The first _pendingMatched are matched already.
+  std::vector<std::uint64_t> _pendingEdges;
+  std::size_t _pendingMatched = 0;
+  std::atomic<bool> _deferred{false};  // some noted edge is not matched yet
+  int _neighbourReads = 0;             // reads of neighbours since the last edit
+  int _trialNotes = 0;                 // edges noted since deferral was last judged
+  int _readMatches = 0;                // edges matched one by one by reads since then
+  int _eagerEdits = 0;                 // edits left that match their edges at once
+  int _eagerRun = 0;                   // the length of the last such run, 0 after deferral paid
+  // Held by a read that matches pending edges: a spin lock, as reads seldom meet there (a
+  // run of reads matches everything soon and takes no lock after).
+  struct SpinLock {
+    std::atomic_flag flag = ATOMIC_FLAG_INIT;
+    void lock() {
+      while (flag.test_and_set(std::memory_order_acquire)) std::this_thread::yield();
+    }
+    void unlock() { flag.clear(std::memory_order_release); }
+  };
+  SpinLock _matchLock;
   int _inputVertexCount = 0;
   int _inputTriangleCount = 0;
   int _openVertex = 0;               // the added vertex whose sources are open, 0 for none

@@ -15,21 +15,17 @@
 // corner of c (when that corner holds b).
 #include "VexCldIndexedMesh.h"
 #include "attribute_store.h"
+#include "corner_keys.h"
+#include "host_passes.h"
 
 #include <algorithm>
 #include <limits>
 #include <stdexcept>
 #include <string>
 
+using namespace vexcld::host;
+
 namespace {
-
-constexpr std::uint8_t kValid = 1;
-constexpr std::uint8_t kActive = 2;
-constexpr std::uint8_t kEdited = 4;  // SetTriangle changed its corners
-
-inline int NextCorner(int c) { return c % 3 == 2 ? c - 2 : c + 1; }
-inline int PrevCorner(int c) { return c % 3 == 0 ? c + 2 : c - 1; }
-inline int TriangleOf(int c) { return c / 3; }  // 0-based triangle index
 
 [[noreturn]] void Refuse(const std::string& what) {
   throw std::invalid_argument("VexCldIndexedMesh: " + what);
@@ -52,29 +48,6 @@ void CheckTriples(std::size_t size, const char* array, const char* values, const
   }
 }
 
-// Keys are (other vertex id << 32) | payload. Around an ordinary vertex there are a
-// handful, so insertion sort; a high-valence vertex gets std::sort (n log n, never n^2).
-void SortKeys(std::vector<std::uint64_t>& keys) {
-  const std::size_t n = keys.size();
-  if (n > 24) {
-    std::sort(keys.begin(), keys.end());
-    return;
-  }
-  for (std::size_t i = 1; i < n; ++i) {
-    const std::uint64_t key = keys[i];
-    std::size_t j = i;
-    for (; j > 0 && keys[j - 1] > key; --j) keys[j] = keys[j - 1];
-    keys[j] = key;
-  }
-}
-
-inline std::uint64_t Key(int other, int payload) {
-  return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(other)) << 32) |
-         static_cast<std::uint32_t>(payload);
-}
-inline int KeyOther(std::uint64_t key) { return static_cast<int>(key >> 32); }
-inline int KeyPayload(std::uint64_t key) { return static_cast<int>(key & 0xffffffffu); }
-
 // The forwarded-query hand-out: count ints, a new int[] only when there are some.
 unsigned char HandOut(const std::vector<int>& values, int& count, int*& list) {
   if (values.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
@@ -90,20 +63,33 @@ unsigned char HandOut(const std::vector<int>& values, int& count, int*& list) {
   return 1;
 }
 
-// Refuses corner ids outside 1..vertexCount; `what` names the edit and its triangle.
-void CheckCornerIds(const int vertices[3], int vertexCount, const std::string& what) {
+// Refuses corner ids outside 1..vertexCount; "<edit>: <element> <id>" names the edit and its
+// triangle. The message is made only on refusal: edits come by the million.
+void CheckCornerIds(const int vertices[3], int vertexCount, const char* edit, const char* element,
+                    long long id) {
   for (int k = 0; k < 3; ++k) {
     if (vertices[k] < 1 || vertices[k] > vertexCount) {
-      Refuse(what + " corner " + Str(k) + " = vertex " + Str(vertices[k]) + ", outside 1.." +
-             Str(vertexCount));
+      Refuse(std::string(edit) + ": " + element + " " + Str(id) + " corner " + Str(k) + " = vertex " +
+             Str(vertices[k]) + ", outside 1.." + Str(vertexCount));
     }
   }
 }
 
 // Makes room for `extra` more elements without a throw afterwards (AddVertex stays atomic).
-template <typename T>
-void Room(std::vector<T>& v, std::size_t extra) {
+template <typename Vector>
+void Room(Vector& v, std::size_t extra) {
   if (v.size() + extra > v.capacity()) v.reserve(std::max(v.capacity() * 2, v.size() + extra));
+}
+
+// A copy of n values, its pages advised onto huge pages before the copy writes them.
+template <typename T>
+std::vector<T> CopyAdvised(const T* values, std::size_t n) {
+  std::vector<T> copy;
+  if (n == 0) return copy;
+  copy.reserve(n);
+  AdviseHugePages(copy.data(), n * sizeof(T));
+  copy.insert(copy.end(), values, values + n);
+  return copy;
 }
 
 std::vector<double> CopyCoordinates(const double* coordinates, int vertexCount) {
@@ -111,8 +97,7 @@ std::vector<double> CopyCoordinates(const double* coordinates, int vertexCount) 
   if (vertexCount > 0 && coordinates == nullptr) {
     Refuse("coordinates are null for " + Str(vertexCount) + " vertices");
   }
-  if (vertexCount == 0) return {};
-  return std::vector<double>(coordinates, coordinates + 3 * static_cast<std::size_t>(vertexCount));
+  return CopyAdvised(coordinates, 3 * static_cast<std::size_t>(vertexCount));
 }
 
 std::vector<int> CopyCorners(const int* corners, int triangleCount) {
@@ -125,23 +110,23 @@ std::vector<int> CopyCorners(const int* corners, int triangleCount) {
   if (triangleCount > 0 && corners == nullptr) {
     Refuse("corners are null for " + Str(triangleCount) + " triangles");
   }
-  if (triangleCount == 0) return {};
-  return std::vector<int>(corners, corners + 3 * static_cast<std::size_t>(triangleCount));
+  return CopyAdvised(corners, 3 * static_cast<std::size_t>(triangleCount));
 }
 
 }  // namespace
 
 // ---- Construction ---------------------------------------------------------------------------
 
-VexCldIndexedMesh::VexCldIndexedMesh(std::vector<double> coordinates, std::vector<int> corners)
-    : _xyz(std::move(coordinates)), _corner(std::move(corners)) {
+VexCldIndexedMesh::VexCldIndexedMesh(std::vector<double> coordinates, std::vector<int> corners,
+                                     int threads)
+    : _threads(threads > 0 ? threads : 0), _xyz(std::move(coordinates)), _corner(std::move(corners)) {
   Build();
 }
 
 VexCldIndexedMesh::VexCldIndexedMesh(const double* coordinates, int vertexCount, const int* corners,
-                                     int triangleCount)
+                                     int triangleCount, int threads)
     : VexCldIndexedMesh(CopyCoordinates(coordinates, vertexCount),
-                        CopyCorners(corners, triangleCount)) {}
+                        CopyCorners(corners, triangleCount), threads) {}
 
 VexCldIndexedMesh::~VexCldIndexedMesh() = default;
 
@@ -150,86 +135,17 @@ void VexCldIndexedMesh::Build() {
   const std::size_t ints = _corner.size();
   CheckTriples(doubles, "coordinates", "doubles", "vertex", "vertices", kMaxVertexCount);
   CheckTriples(ints, "corners", "ints", "triangle", "triangles", kMaxTriangleCount);
-  const int vertexCount = static_cast<int>(doubles / 3);
-  const int triangleCount = static_cast<int>(ints / 3);
-  const int cornerCount = 3 * triangleCount;
-
-  // Check and turn the 0-based indices into 1-based ids in one pass.
-  int* corner = _corner.data();
-  for (int c = 0; c < cornerCount; ++c) {
-    const int index = corner[c];
-    if (index < 0 || index >= vertexCount) {
-      const int t = c / 3;
-      Refuse(
-          "triangle " + Str(t + 1) + " (index " + Str(t) + ") has corner " + Str(c % 3) +
-          " = vertex index " + Str(index) + ", outside " +
-          (vertexCount == 0 ? std::string("an empty vertex array") : "0.." + Str(vertexCount - 1)));
-    }
-    corner[c] = index + 1;
-  }
-  _inputVertexCount = vertexCount;
-  _inputTriangleCount = triangleCount;
+  _vertexCount = static_cast<int>(doubles / 3);
+  _triangleCount = static_cast<int>(ints / 3);
+  _liveCount = _triangleCount;
+  _inputVertexCount = _vertexCount;
+  _inputTriangleCount = _triangleCount;
+  const int threads = PassThreads();
+  ConvertCorners(threads);  // throws on a corner outside the vertex array
   if (_xyz.capacity() != _xyz.size()) _xyz.shrink_to_fit();
   if (_corner.capacity() != _corner.size()) _corner.shrink_to_fit();
-
-  _vertexCount = vertexCount;
-  _triangleCount = triangleCount;
-  _liveCount = triangleCount;
-  _neighbour.assign(static_cast<std::size_t>(cornerCount), 0);
-  _nextCorner.resize(static_cast<std::size_t>(cornerCount));
-  _head.assign(static_cast<std::size_t>(vertexCount), -1);
-  _tail.assign(static_cast<std::size_t>(vertexCount), -1);
-  _triangleFlags.assign(static_cast<std::size_t>(triangleCount), kValid | kActive);
-  _orientation.assign(static_cast<std::size_t>(triangleCount), 0);
-  _vertexActive.assign(static_cast<std::size_t>(vertexCount), 1);
-
-  // Vertex lists: corners appended in increasing order, so every list is sorted.
-  corner = _corner.data();
-  int* next = _nextCorner.data();
-  int* head = _head.data();
-  int* tail = _tail.data();
-  for (int c = 0; c < cornerCount; ++c) {
-    const int v = corner[c] - 1;
-    next[c] = -1;
-    if (tail[v] < 0) {
-      head[v] = c;
-    } else {
-      next[tail[v]] = c;
-    }
-    tail[v] = c;
-  }
-
-  // Edge matching: every use of {a, b}, a < b, is filed at a; sorting a's keys by b groups
-  // the uses of each edge. A group of two uses from two triangles is a link.
-  int* neighbour = _neighbour.data();
-  std::vector<std::uint64_t> keys;
-  keys.reserve(64);
-  for (int a = 0; a < vertexCount; ++a) {
-    const int aId = a + 1;
-    keys.clear();
-    for (int c = head[a]; c >= 0; c = next[c]) {
-      const int n = NextCorner(c);
-      const int p = PrevCorner(c);
-      if (corner[n] > aId) keys.push_back(Key(corner[n], c));
-      if (corner[p] > aId) keys.push_back(Key(corner[p], p));
-    }
-    SortKeys(keys);
-    const std::size_t count = keys.size();
-    for (std::size_t i = 0; i < count;) {
-      std::size_t j = i + 1;
-      const int b = KeyOther(keys[i]);
-      while (j < count && KeyOther(keys[j]) == b) ++j;
-      if (j - i == 2) {
-        const int e1 = KeyPayload(keys[i]);
-        const int e2 = KeyPayload(keys[i + 1]);
-        if (TriangleOf(e1) != TriangleOf(e2)) {
-          neighbour[e1] = TriangleOf(e2) + 1;
-          neighbour[e2] = TriangleOf(e1) + 1;
-        }
-      }
-      i = j;
-    }
-  }
+  BuildVertexLists(threads);
+  MatchAllEdges(threads);
 }
 
 // ---- Vertex lists and local re-matching ------------------------------------------------------
@@ -310,39 +226,32 @@ void VexCldIndexedMesh::Rematch(int a, int b) {
 }
 
 void VexCldIndexedMesh::RematchEdges(int base, const int (&oldCorners)[3], const int (&newCorners)[3]) {
-  // Each undirected edge either corner set uses, with the slots of the triangle on it before
-  // (bits 0-2) and after (bits 3-5). An edge whose slots are the same before and after has
-  // the same uses as before, so its links stand; every other edge is matched again. A slot
-  // keeps its link only when its edge is one that stands.
-  int pairs[6][2];
-  int slots[6];
-  int count = 0;
-  auto add = [&](int a, int b, int bit) {
-    if (a == b || a == 0 || b == 0) return;  // degenerate edge, or a removed triangle
-    if (a > b) std::swap(a, b);
-    for (int i = 0; i < count; ++i) {
-      if (pairs[i][0] == a && pairs[i][1] == b) {
-        slots[i] |= bit;
-        return;
-      }
-    }
-    pairs[count][0] = a;
-    pairs[count][1] = b;
-    slots[count] = bit;
-    ++count;
-  };
-  for (int k = 0; k < 3; ++k) add(oldCorners[k], oldCorners[(k + 1) % 3], 1 << k);
-  for (int k = 0; k < 3; ++k) add(newCorners[k], newCorners[(k + 1) % 3], 8 << k);
-  int standing = 0;  // slots whose edge stands
-  for (int i = 0; i < count; ++i) {
-    if ((slots[i] & 7) == (slots[i] >> 3)) standing |= slots[i] & 7;
+  // The undirected edge of each slot before and after (0 for a degenerate edge or a removed
+  // triangle). An edge used by the same slots before and after has the same uses as before,
+  // so its links stand; every other edge is matched again. A slot keeps its link only when
+  // its edge is one that stands. Plain scalar code: six keys at most.
+  std::uint64_t before[3];
+  std::uint64_t after[3];
+  for (int k = 0; k < 3; ++k) {
+    const int k1 = k == 2 ? 0 : k + 1;
+    before[k] = EdgeKeyOf(oldCorners[k], oldCorners[k1]);
+    after[k] = EdgeKeyOf(newCorners[k], newCorners[k1]);
   }
+  const auto slots = [](const std::uint64_t (&keys)[3], std::uint64_t e) {
+    return static_cast<int>(keys[0] == e) | static_cast<int>(keys[1] == e) << 1 |
+           static_cast<int>(keys[2] == e) << 2;
+  };
   int* neighbour = _neighbour.data() + base;
   for (int k = 0; k < 3; ++k) {
-    if ((standing & (1 << k)) == 0) neighbour[k] = 0;
+    if (before[k] == 0 || slots(before, before[k]) != slots(after, before[k])) neighbour[k] = 0;
   }
-  for (int i = 0; i < count; ++i) {
-    if ((slots[i] & 7) != (slots[i] >> 3)) Rematch(pairs[i][0], pairs[i][1]);
+  const std::uint64_t all[6] = {before[0], before[1], before[2], after[0], after[1], after[2]};
+  for (int i = 0; i < 6; ++i) {
+    const std::uint64_t e = all[i];
+    if (e == 0) continue;
+    bool seen = false;
+    for (int j = 0; j < i; ++j) seen = seen || all[j] == e;
+    if (!seen && slots(before, e) != slots(after, e)) RematchOrDefer(KeyOther(e), KeyPayload(e));
   }
 }
 
@@ -367,7 +276,8 @@ void VexCldIndexedMesh::SetTriangleActive(int t, bool active) {
 void VexCldIndexedMesh::SetVertexActive(int v, bool active) {
   const unsigned i = static_cast<unsigned>(v) - 1u;
   if (i >= static_cast<unsigned>(_vertexCount)) return;
-  _vertexActive[i] = active ? 1 : 0;
+  _vertexActive[i] = static_cast<std::uint8_t>(active ? _vertexActive[i] | kVertexActive
+                                                      : _vertexActive[i] & ~kVertexActive);
 }
 
 int VexCldIndexedMesh::GetLiveTriangleCount() const { return _liveCount; }
@@ -432,10 +342,15 @@ std::uint64_t VexCldIndexedMesh::GetMemoryBytes() const {
          _neighbour.capacity() * sizeof(int) + _nextCorner.capacity() * sizeof(int) +
          _head.capacity() * sizeof(int) + _tail.capacity() * sizeof(int) +
          _triangleFlags.capacity() + _orientation.capacity() + _vertexActive.capacity() +
-         (_openSources.capacity() + _addedInput.capacity()) * sizeof(int) + GetAttributeBytes();
+         (_openSources.capacity() + _addedInput.capacity()) * sizeof(int) +
+         _pendingEdges.capacity() * sizeof(std::uint64_t) + GetAttributeBytes();
 }
 
 unsigned char VexCldIndexedMesh::IsOriented() {
+  if (_deferred.load(std::memory_order_acquire)) {
+    const std::lock_guard<SpinLock> lock(_matchLock);
+    if (_pendingMatched != _pendingEdges.size()) MatchPending();
+  }
   const int* corner = _corner.data();
   const int* neighbour = _neighbour.data();
   for (int i = 0; i < _triangleCount; ++i) {
@@ -476,14 +391,14 @@ void VexCldIndexedMesh::AddVertex(const double xyz[3], int& newVertex) {
   _xyz.insert(_xyz.end(), xyz, xyz + 3);
   _head.push_back(-1);
   _tail.push_back(-1);
-  _vertexActive.push_back(1);
+  _vertexActive.push_back(kVertexActive);
   newVertex = ++_vertexCount;
   FollowAddedVertex(newVertex);
 }
 
 unsigned char VexCldIndexedMesh::IsActiveVertex(int v) {
   const unsigned i = static_cast<unsigned>(v) - 1u;
-  return i < static_cast<unsigned>(_vertexCount) && _vertexActive[i] != 0;
+  return i < static_cast<unsigned>(_vertexCount) && (_vertexActive[i] & kVertexActive) != 0;
 }
 
 void VexCldIndexedMesh::GetVertexCoordinates(int v, double xyz[3]) {
@@ -507,7 +422,7 @@ std::vector<int> VexCldIndexedMesh::CollectEdges(int kind, unsigned char activeO
   std::vector<std::uint64_t> keys;  // (other end, triangle index)
   keys.reserve(64);
   for (int a = 0; a < _vertexCount; ++a) {
-    if (activeOnly != 0 && _vertexActive[static_cast<std::size_t>(a)] == 0) continue;
+    if (activeOnly != 0 && (_vertexActive[static_cast<std::size_t>(a)] & kVertexActive) == 0) continue;
     const int aId = a + 1;
     keys.clear();
     for (int c = _head[static_cast<std::size_t>(a)]; c >= 0; c = next[c]) {
@@ -515,28 +430,23 @@ std::vector<int> VexCldIndexedMesh::CollectEdges(int kind, unsigned char activeO
       if (activeOnly != 0 && (_triangleFlags[static_cast<std::size_t>(t)] & kActive) == 0) continue;
       const int bn = corner[NextCorner(c)];
       const int bp = corner[PrevCorner(c)];
-      if (bn > aId && (activeOnly == 0 || _vertexActive[static_cast<std::size_t>(bn - 1)] != 0)) {
+      if (bn > aId && (activeOnly == 0 || (_vertexActive[static_cast<std::size_t>(bn - 1)] & kVertexActive) != 0)) {
         keys.push_back(Key(bn, t));
       }
-      if (bp > aId && (activeOnly == 0 || _vertexActive[static_cast<std::size_t>(bp - 1)] != 0)) {
+      if (bp > aId && (activeOnly == 0 || (_vertexActive[static_cast<std::size_t>(bp - 1)] & kVertexActive) != 0)) {
         keys.push_back(Key(bp, t));
       }
     }
     SortKeys(keys);
-    const std::size_t count = keys.size();
-    for (std::size_t i = 0; i < count;) {
-      std::size_t j = i + 1;
-      const int b = KeyOther(keys[i]);
-      while (j < count && KeyOther(keys[j]) == b) ++j;
+    ForEachGroup(keys, [&](std::size_t i, std::size_t j) {
       const std::size_t uses = j - i;
       // A folded triangle (a, b, a) uses its edge twice and alone: free, not non-manifold.
       const bool isFree = uses == 1 || (uses == 2 && keys[i] == keys[i + 1]);
       if (kind == 0 ? isFree : uses >= 3) {
         out.push_back(aId);
-        out.push_back(b);
+        out.push_back(KeyOther(keys[i]));
       }
-      i = j;
-    }
+    });
   }
   return out;
 }
@@ -571,7 +481,7 @@ unsigned char VexCldIndexedMesh::GetNonReferencedVertices(int& count, int*& list
     const int first = _head[static_cast<std::size_t>(v)];
     bool referenced = first >= 0;
     if (activeOnly != 0) {
-      if (_vertexActive[static_cast<std::size_t>(v)] == 0) continue;
+      if ((_vertexActive[static_cast<std::size_t>(v)] & kVertexActive) == 0) continue;
       referenced = false;
       for (int c = first; c >= 0 && !referenced; c = next[c]) {
         referenced = (_triangleFlags[static_cast<std::size_t>(TriangleOf(c))] & kActive) != 0;
@@ -608,6 +518,11 @@ void VexCldIndexedMesh::GetTriangle(int t, int vertices[3], int neighbours[3],
   }
   // A removed triangle holds zero corners, zero slots and byte 0: no branch needed.
   const std::size_t base = 3 * static_cast<std::size_t>(i);
+  std::unique_lock<SpinLock> lock(_matchLock, std::defer_lock);
+  if (_deferred.load(std::memory_order_acquire)) {
+    lock.lock();  // held until the slots are copied out
+    MatchForRead(static_cast<int>(base));
+  }
   const int* c = _corner.data() + base;
   const int* n = _neighbour.data() + base;
   vertices[0] = c[0];
@@ -654,7 +569,8 @@ void VexCldIndexedMesh::SetTriangle(int t, const int vertices[3]) {
   if ((_triangleFlags[i] & kValid) == 0) {
     Refuse("SetTriangle: triangle " + Str(t) + " has been removed");
   }
-  CheckCornerIds(vertices, _vertexCount, "SetTriangle: triangle " + Str(t));
+  CheckCornerIds(vertices, _vertexCount, "SetTriangle", "triangle", t);
+  PrepareEdit();
   const int base = 3 * (t - 1);
   int oldCorners[3];
   int newCorners[3];
@@ -667,7 +583,7 @@ void VexCldIndexedMesh::SetTriangle(int t, const int vertices[3]) {
       oldCorners[2] == newCorners[2]) {
     return;  // same corners: the links are already exact
   }
-  // Nothing below throws or allocates.
+  // Nothing below throws.
   _triangleFlags[i] = static_cast<std::uint8_t>(_triangleFlags[i] | kEdited);
   for (int k = 0; k < 3; ++k) {
     if (oldCorners[k] == newCorners[k]) continue;  // the corner stays in its vertex's list
@@ -681,6 +597,7 @@ void VexCldIndexedMesh::SetTriangle(int t, const int vertices[3]) {
 void VexCldIndexedMesh::RemoveTriangle(int t) {
   const unsigned i = static_cast<unsigned>(t) - 1u;
   if (i >= static_cast<unsigned>(_triangleCount) || (_triangleFlags[i] & kValid) == 0) return;
+  PrepareEdit();
   const int base = 3 * static_cast<int>(i);
   int oldCorners[3];
   for (int k = 0; k < 3; ++k) {
@@ -697,7 +614,7 @@ void VexCldIndexedMesh::RemoveTriangle(int t) {
 }
 
 void VexCldIndexedMesh::AddTriangle(const int vertices[3], int& newTriangle) {
-  CheckCornerIds(vertices, _vertexCount, "AddTriangle: new triangle " + Str(_triangleCount + 1));
+  CheckCornerIds(vertices, _vertexCount, "AddTriangle", "new triangle", _triangleCount + 1LL);
   if (_triangleCount >= kMaxTriangleCount) {
     throw std::length_error("VexCldIndexedMesh::AddTriangle: triangle count at its limit " +
                             Str(kMaxTriangleCount));
@@ -707,6 +624,7 @@ void VexCldIndexedMesh::AddTriangle(const int vertices[3], int& newTriangle) {
   Room(_nextCorner, 3);
   Room(_triangleFlags, 1);
   Room(_orientation, 1);
+  PrepareEdit();
   PrepareAddedTriangle();
   // Nothing below throws or allocates: the mesh gains the triangle whole or not at all.
   const int base = 3 * _triangleCount;
@@ -724,6 +642,9 @@ void VexCldIndexedMesh::AddTriangle(const int vertices[3], int& newTriangle) {
   // The highest corners so far: each goes at the tail of its vertex's list in O(1).
   for (int k = 0; k < 3; ++k) ListInsert(corners[k] - 1, base + k);
   RematchEdges(base, none, corners);
+  if (_attributes != nullptr && _deferred.load(std::memory_order_relaxed)) {
+    MatchPendingOfTriangle(base);  // FollowAddedTriangle reads its slots
+  }
   newTriangle = _triangleCount;
   FollowAddedTriangle(newTriangle);
 }
