@@ -135,6 +135,30 @@ void BM_ReadPlyFile5M(benchmark::State& state) {
   std::filesystem::remove(path);
 }
 
+// A binary STL of the float torus read from a file welded, as the command reads it:
+// arguments the triangles (millions) and the threads.
+void BM_ReadStlFileWelded(benchmark::State& state) {
+  const int triangles = static_cast<int>(state.range(0)) * 1000000;
+  const std::string path =
+      (std::filesystem::temp_directory_path() / ("vexcld_io_bench_" + std::to_string(triangles) + ".stl")).string();
+  {
+    vexcld::testing::GeneratedMesh generated = vexcld::testing::MakeTorus(triangles);
+    MeshData mesh;
+    mesh.coordinates = std::move(generated.coordinates);
+    mesh.corners = std::move(generated.corners);
+    vexcld::io::WriteMesh(path, mesh);
+  }
+  const vexcld::io::ReadOptions options{.weldBinaryStl = true, .threads = static_cast<unsigned>(state.range(1))};
+  for (auto _ : state) {
+    MeshData read = vexcld::io::ReadMesh(path, options);
+    benchmark::DoNotOptimize(read.corners.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * std::filesystem::file_size(path)));
+  state.counters["ns_per_triangle"] = benchmark::Counter(
+      static_cast<double>(triangles), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  std::filesystem::remove(path);
+}
+
 // The 5-million-triangle binary PLY with float normals and uchar colours per vertex (a
 // scan's file) read from memory: the cost of the attribute columns beside the plain read.
 void BM_ReadPlyWithNormalsAndColours5M(benchmark::State& state) {
@@ -173,6 +197,7 @@ BENCHMARK_CAPTURE(BM_Write, Stl, Format::Stl)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Write, Obj, Format::Obj)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Write, Off, Format::Off)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadPlyFile5M)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadStlFileWelded)->ArgsProduct({{1, 5}, {1, 6}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadPlyWithNormalsAndColours5M)->Unit(benchmark::kMillisecond);
 
 }  // namespace
