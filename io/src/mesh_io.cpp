@@ -51,6 +51,12 @@ OutputBuffer::OutputBuffer(std::string* memory) : _buffer(new char[kCapacity]), 
 
 void OutputBuffer::Append(const void* data, std::size_t n) {
   const char* bytes = static_cast<const char*>(data);
+  // A block as large as the buffer goes out as it is, after what the buffer holds.
+  if (n >= kCapacity) {
+    Flush();
+    Put(bytes, n);
+    return;
+  }
   while (n > 0) {
     if (_used == kCapacity) Flush();
     const std::size_t part = n < kCapacity - _used ? n : kCapacity - _used;
@@ -63,12 +69,16 @@ void OutputBuffer::Append(const void* data, std::size_t n) {
 
 void OutputBuffer::Flush() {
   if (_used == 0) return;
+  Put(_buffer.get(), _used);
+  _used = 0;
+}
+
+void OutputBuffer::Put(const char* bytes, std::size_t n) {
   if (_memory != nullptr) {
-    _memory->append(_buffer.get(), _used);
-  } else if (std::fwrite(_buffer.get(), 1, _used, _file) != _used) {
+    _memory->append(bytes, n);
+  } else if (std::fwrite(bytes, 1, n, _file) != n) {
     ThrowWrite(*_name, std::string("write failed: ") + std::strerror(errno));
   }
-  _used = 0;
 }
 
 }  // namespace detail
@@ -307,6 +317,7 @@ std::string WriteMeshToMemory(const MeshData& mesh, Format format, const WritePr
   const std::string name = std::string("<") + FormatName(format) + " output>";
   CheckWritable(mesh, format, name);
   std::string bytes;
+  if (format == Format::Stl) bytes.reserve(84 + 50 * (mesh.corners.size() / 3));  // its exact size
   detail::OutputBuffer out(&bytes);
   WriteFormat(mesh, format, progress, out);
   return bytes;

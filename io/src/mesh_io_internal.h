@@ -329,6 +329,9 @@ class OutputBuffer {
   }
 
  private:
+  // Writes n bytes to the file or the string.
+  void Put(const char* bytes, std::size_t n);
+
   const WriteProgress* _progress = nullptr;
   std::size_t _total = 0;
   std::size_t _done = 0;
