@@ -298,7 +298,7 @@ MeshData ReadMeshFromMemory(const void* data, std::size_t size, Format format,
   switch (format) {
     case Format::Stl: mesh = detail::ReadStl(bytes, size, nameForMessages, options); break;
     case Format::Obj: mesh = detail::ReadObj(bytes, size, nameForMessages); break;
-    case Format::Ply: mesh = detail::ReadPly(bytes, size, nameForMessages); break;
+    case Format::Ply: mesh = detail::ReadPly(bytes, size, nameForMessages, options.threads); break;
     case Format::Off: mesh = detail::ReadOff(bytes, size, nameForMessages); break;
   }
   if (mesh.corners.size() / 3 > INT_MAX) {

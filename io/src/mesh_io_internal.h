@@ -70,7 +70,7 @@ MeshData ReadStl(const unsigned char* data, std::size_t size, const std::string&
 MeshData ReadBinaryStlWelded(const unsigned char* data, std::size_t triangles, const std::string& name,
                              unsigned int threads);
 MeshData ReadObj(const unsigned char* data, std::size_t size, const std::string& name);
-MeshData ReadPly(const unsigned char* data, std::size_t size, const std::string& name);
+MeshData ReadPly(const unsigned char* data, std::size_t size, const std::string& name, unsigned int threads);
 MeshData ReadOff(const unsigned char* data, std::size_t size, const std::string& name);
 
 // A mesh with nothing in it yet, marked with what the reader sees.
