@@ -15,8 +15,8 @@ namespace vexcld::io::detail {
 namespace {
 
 constexpr std::size_t kRecordBytes = 50;
-// Blocks of kProgressBlock triangles per round: 32 make a round of 26 MB.
-constexpr std::size_t kBlocksPerRound = 32;
+// Blocks of kProgressBlock triangles per round: 16 make a round of 13 MB.
+constexpr std::size_t kBlocksPerRound = 16;
 
 void PutRecord(const MeshData& mesh, std::size_t t, char* p) {
   const double* v[3];
