@@ -17,7 +17,9 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "VexCldCommon/point_weld.h"
@@ -36,6 +38,9 @@ constexpr std::size_t kMinCornersPerThread = 1 << 15;
 constexpr std::size_t kCornersPerPart = 1 << 12;
 constexpr int kMaxPartBits = 16;
 constexpr std::size_t kPrefetchAhead = 48;
+
+// No work beside the slices.
+struct NoAside {};
 
 struct Key {
   std::uint32_t bits[3];
@@ -78,8 +83,8 @@ std::size_t PartOf(std::uint64_t hash, int partBits) {
 class PartWelder {
  public:
   // For each corner of the part (increasing), first[corner] = the first corner of the part
-  // with the same key.
-  void Weld(const unsigned char* data, const std::uint32_t* corners, std::size_t size, int* first) {
+  // with the same key. Returns the number of keys, the first corners.
+  std::size_t Weld(const unsigned char* data, const std::uint32_t* corners, std::size_t size, int* first) {
     _keys.resize(size);
     for (std::size_t i = 0; i < size; ++i) {
       // The corners of a part are scattered over the file: fetch them ahead.
@@ -99,6 +104,7 @@ class PartWelder {
     }
     _slots.assign(slots, 0u);
     const std::size_t mask = slots - 1;
+    std::size_t filedKeys = 0;
     for (std::size_t i = 0; i < size; ++i) {
       const Key& key = _keys[i];
       std::size_t slot = static_cast<std::size_t>(HashOf(key) >> shift);
@@ -108,6 +114,7 @@ class PartWelder {
         if (filed == 0) {
           _slots[slot] = static_cast<std::uint32_t>(i + 1);
           filed = static_cast<std::uint32_t>(i + 1);
+          ++filedKeys;
           break;
         }
         if (_keys[filed - 1] == key) break;
@@ -115,6 +122,7 @@ class PartWelder {
       }
       first[corners[i]] = static_cast<int>(corners[filed - 1]);
     }
+    return filedKeys;
   }
 
  private:
@@ -136,14 +144,27 @@ MeshData ReadBinaryStlWelded(const unsigned char* data, std::size_t triangles, c
   while (partBits < kMaxPartBits && (kCornersPerPart << partBits) < count) ++partBits;
   const std::size_t parts = std::size_t{1} << partBits;
   // Slices of whole triangles, so that each thread's first bad value is the first of its
-  // triangles.
-  const auto slices = [&](auto&& body) {
-    common::RunOnSlices(threadCount, triangles, [&](std::size_t t, std::size_t begin, std::size_t end) {
-      body(t, 3 * begin, 3 * end);
+  // triangles. With `aside`, one more thread runs it meanwhile (on one thread: after): the
+  // zeroing of an output array, the first touch of its pages, would otherwise hold up the
+  // calling thread alone.
+  const auto slices = [&](auto&& body, auto&& aside) {
+    constexpr bool hasAside = !std::is_same_v<std::decay_t<decltype(aside)>, NoAside>;
+    const bool apart = hasAside && threadCount > 1;
+    common::RunOnThreads(threadCount + (apart ? 1 : 0), [&](std::size_t t) {
+      if (t < threadCount) {
+        body(t, 3 * common::SliceBegin(t, threadCount, triangles), 3 * common::SliceBegin(t + 1, threadCount, triangles));
+      } else if constexpr (hasAside) {
+        aside();
+      }
     });
+    if constexpr (hasAside) {
+      if (!apart) aside();
+    }
   };
+  const NoAside nothing;
 
-  // Counts of each part per slice, and the first value that is not finite.
+  // Counts of each part per slice, and the first value that is not finite; the corner array
+  // sized aside.
   std::vector<std::uint32_t> offsets(threadCount * parts, 0);
   std::vector<std::size_t> badAt(threadCount, std::numeric_limits<std::size_t>::max());
   slices([&](std::size_t t, std::size_t begin, std::size_t end) {
@@ -157,7 +178,7 @@ MeshData ReadBinaryStlWelded(const unsigned char* data, std::size_t triangles, c
       }
       ++tally[PartOf(HashOf(key), partBits)];
     }
-  });
+  }, [&] { ResizeLarge(mesh.corners, count); });
   const std::size_t bad = *std::min_element(badAt.begin(), badAt.end());
   if (bad != std::numeric_limits<std::size_t>::max()) {
     ThrowAtByte(name, bad,
@@ -173,32 +194,35 @@ MeshData ReadBinaryStlWelded(const unsigned char* data, std::size_t triangles, c
     for (std::size_t c = begin; c < end; ++c) {
       order[next[PartOf(HashOf(KeyOf(data, c)), partBits)]++] = static_cast<std::uint32_t>(c);
     }
-  });
+  }, nothing);
 
   // Each corner's first corner of its group, into the corner array.
-  ResizeLarge(mesh.corners, count);
   int* first = mesh.corners.data();
   std::atomic<std::size_t> nextPart{0};
+  std::atomic<std::size_t> vertices{0};
   common::RunOnThreads(threadCount, [&](std::size_t) {
     PartWelder welder;
+    std::size_t keys = 0;
     for (std::size_t part; (part = nextPart.fetch_add(1, std::memory_order_relaxed)) < parts;) {
-      welder.Weld(data, &order[partStart[part]], partStart[part + 1] - partStart[part], first);
+      keys += welder.Weld(data, &order[partStart[part]], partStart[part + 1] - partStart[part], first);
     }
+    vertices.fetch_add(keys, std::memory_order_relaxed);
   });
   order.reset();
 
-  // The first corners, numbered in corner order: a count per slice, then each slice numbers
-  // its own and stores the number v as ~v (negative), with the vertex's coordinates. Then
-  // every other corner takes the number of its first corner (a negative entry, which this
-  // pass does not change), and last the first corners' entries are turned back.
+  // The first corners, numbered in corner order: a count per slice (the vertex array sized
+  // aside), then each slice numbers its own and stores the number v as ~v (negative), with
+  // the vertex's coordinates. Then every other corner takes the number of its first corner
+  // (a negative entry, which this pass does not change), and last the first corners'
+  // entries are turned back.
   std::vector<std::size_t> kept(threadCount + 1, 0);
   slices([&](std::size_t t, std::size_t begin, std::size_t end) {
     std::size_t n = 0;
     for (std::size_t c = begin; c < end; ++c) n += static_cast<std::size_t>(first[c]) == c;
     kept[t + 1] = n;
-  });
+  }, [&] { ResizeLarge(mesh.coordinates, 3 * vertices.load()); });
   for (std::size_t t = 0; t < threadCount; ++t) kept[t + 1] += kept[t];
-  ResizeLarge(mesh.coordinates, 3 * kept[threadCount]);
+  if (kept[threadCount] != vertices.load()) throw std::logic_error("STL weld: first corners miscounted");
   double* xyz = mesh.coordinates.data();
   slices([&](std::size_t t, std::size_t begin, std::size_t end) {
     std::size_t v = kept[t];
@@ -208,17 +232,17 @@ MeshData ReadBinaryStlWelded(const unsigned char* data, std::size_t triangles, c
       for (int axis = 0; axis < 3; ++axis) xyz[3 * v + axis] = Load<float>(p + 4 * axis, false);
       first[c] = ~static_cast<int>(v++);
     }
-  });
+  }, nothing);
   slices([&](std::size_t, std::size_t begin, std::size_t end) {
     for (std::size_t c = begin; c < end; ++c) {
       if (first[c] >= 0) first[c] = ~first[first[c]];
     }
-  });
+  }, nothing);
   slices([&](std::size_t, std::size_t begin, std::size_t end) {
     for (std::size_t c = begin; c < end; ++c) {
       if (first[c] < 0) first[c] = ~first[c];
     }
-  });
+  }, nothing);
   return mesh;
 }
 
