@@ -1,6 +1,7 @@
 // Reading and writing speed of each mesh file format, in bytes per second, on a generated
-// torus of 2 million triangles held in memory; and a 5-million-triangle binary PLY of float
-// coordinates read from a file, the size at which readers are compared.
+// torus of 2 million triangles held in memory; a 5-million-triangle binary PLY of float
+// coordinates read from a file, the size at which readers are compared; binary STLs of 1 and
+// 5 million triangles read from a file and welded, as the command loads them.
 #include <benchmark/benchmark.h>
 
 #include <charconv>
@@ -122,16 +123,42 @@ void BM_Write(benchmark::State& state, Format format) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
 }
 
-// The whole path from a file: open, one read into a buffer, parse.
+// The whole path from a file: open, one read into a buffer, parse; argument the threads
+// the reader may use.
 void BM_ReadPlyFile5M(benchmark::State& state) {
   const std::string path = (std::filesystem::temp_directory_path() / "vexcld_io_bench_5m.ply").string();
   vexcld::io::WriteMesh(path, Torus(5000000));
   const auto size = std::filesystem::file_size(path);
+  const vexcld::io::ReadOptions options{.threads = static_cast<unsigned>(state.range(0))};
   for (auto _ : state) {
-    MeshData mesh = vexcld::io::ReadMesh(path);
+    MeshData mesh = vexcld::io::ReadMesh(path, options);
     benchmark::DoNotOptimize(mesh.corners.data());
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
+  std::filesystem::remove(path);
+}
+
+// A binary STL of the float torus read from a file welded, as the command reads it:
+// arguments the triangles (millions) and the threads.
+void BM_ReadStlFileWelded(benchmark::State& state) {
+  const int triangles = static_cast<int>(state.range(0)) * 1000000;
+  const std::string path =
+      (std::filesystem::temp_directory_path() / ("vexcld_io_bench_" + std::to_string(triangles) + ".stl")).string();
+  {
+    vexcld::testing::GeneratedMesh generated = vexcld::testing::MakeTorus(triangles);
+    MeshData mesh;
+    mesh.coordinates = std::move(generated.coordinates);
+    mesh.corners = std::move(generated.corners);
+    vexcld::io::WriteMesh(path, mesh);
+  }
+  const vexcld::io::ReadOptions options{.weldBinaryStl = true, .threads = static_cast<unsigned>(state.range(1))};
+  for (auto _ : state) {
+    MeshData read = vexcld::io::ReadMesh(path, options);
+    benchmark::DoNotOptimize(read.corners.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * std::filesystem::file_size(path)));
+  state.counters["ns_per_triangle"] = benchmark::Counter(
+      static_cast<double>(triangles), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   std::filesystem::remove(path);
 }
 
@@ -168,11 +195,12 @@ BENCHMARK_CAPTURE(BM_Read, BinaryStl, Kind::BinaryStl)->Unit(benchmark::kMillise
 BENCHMARK_CAPTURE(BM_Read, AsciiStl, Kind::AsciiStl)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Read, Obj, Kind::Obj)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Read, Off, Kind::Off)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Write, Ply, Format::Ply)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Write, Stl, Format::Stl)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Write, Obj, Format::Obj)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Write, Off, Format::Off)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReadPlyFile5M)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Write, Ply, Format::Ply)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Write, Stl, Format::Stl)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Write, Obj, Format::Obj)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Write, Off, Format::Off)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadPlyFile5M)->Arg(1)->Arg(6)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadStlFileWelded)->ArgsProduct({{1, 5}, {1, 6}})->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadPlyWithNormalsAndColours5M)->Unit(benchmark::kMillisecond);
 
 }  // namespace

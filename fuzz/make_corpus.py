@@ -40,6 +40,9 @@ def stl_files():
     yield "binary_solid_header.stl", binary(b"solid but binary", FACES)
     yield "binary_empty.stl", binary(b"", [])
     yield "binary_trailing.stl", binary(b"x", FACES[:1]) + b"trailing bytes"
+    # Points stored with -0.0 and with 0.0: one vertex when welded.
+    signed = binary(b"signed zeros", FACES)
+    yield "binary_signed_zeros.stl", signed[:84 + 12] + struct.pack("<3f", -0.0, 0.0, -0.0) + signed[84 + 24:]
 
 
 def obj_files():

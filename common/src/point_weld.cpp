@@ -50,6 +50,22 @@ void WeldPart(const double* xyz, const std::uint32_t* indices, std::size_t size,
 
 }  // namespace
 
+std::vector<std::size_t> PlaceParts(std::vector<std::uint32_t>& tallies, std::size_t threads,
+                                    std::size_t parts) {
+  std::vector<std::size_t> partStart(parts + 1, 0);
+  std::size_t running = 0;
+  for (std::size_t part = 0; part < parts; ++part) {
+    partStart[part] = running;
+    for (std::size_t t = 0; t < threads; ++t) {
+      const std::uint32_t tally = tallies[t * parts + part];
+      tallies[t * parts + part] = static_cast<std::uint32_t>(running);
+      running += tally;
+    }
+  }
+  partStart[parts] = running;
+  return partStart;
+}
+
 std::unique_ptr<std::uint32_t[]> WeldPoints(const double* xyz, std::size_t count,
                                             unsigned int threads) {
   if (count > std::numeric_limits<std::uint32_t>::max()) {
@@ -77,17 +93,7 @@ std::unique_ptr<std::uint32_t[]> WeldPoints(const double* xyz, std::size_t count
       ++tally[part];
     }
   });
-  std::vector<std::size_t> partStart(parts + 1, 0);
-  std::size_t running = 0;
-  for (std::size_t part = 0; part < parts; ++part) {
-    partStart[part] = running;
-    for (std::size_t t = 0; t < threadCount; ++t) {
-      const std::uint32_t tally = offsets[t * parts + part];
-      offsets[t * parts + part] = static_cast<std::uint32_t>(running);
-      running += tally;
-    }
-  }
-  partStart[parts] = running;
+  const std::vector<std::size_t> partStart = PlaceParts(offsets, threadCount, parts);
   std::unique_ptr<std::uint32_t[]> order(new std::uint32_t[count]);
   RunOnSlices(threadCount, count, [&](std::size_t t, std::size_t begin, std::size_t end) {
     std::uint32_t* next = &offsets[t * parts];

@@ -100,12 +100,24 @@ class VEXCLD_MESHIO_API Error : public std::runtime_error {
 // triangleAttributes (each reader's file comment lists them: PLY's other vertex and face
 // properties by name and type, OBJ's vertex colours, corner uv and normals and labels, OFF's
 // prefixed vertex values and face colours); what the reader passes over is named in notKept.
-VEXCLD_MESHIO_API MeshData ReadMesh(const std::string& path);
+//
+// options.weldBinaryStl: a binary STL arrives welded instead, its corners at equal stored
+// points sharing one vertex (floats equal axis by axis, so -0.0 equals 0.0), the vertices
+// numbered in order of the first corner that names each and given that corner's
+// coordinates: the arrays a weld of the soup in corner order gives, built without the
+// soup. options.threads: the threads a reader may use; the result is the same for any
+// number.
+struct ReadOptions {
+  bool weldBinaryStl = false;
+  unsigned int threads = 1;
+};
+VEXCLD_MESHIO_API MeshData ReadMesh(const std::string& path, const ReadOptions& options = {});
 
 // Reads a mesh held in memory, as ReadMesh reads a file of the given format; messages
 // name the file as nameForMessages. The bytes are only read, never kept.
 VEXCLD_MESHIO_API MeshData ReadMeshFromMemory(const void* data, std::size_t size, Format format,
-                                              const std::string& nameForMessages);
+                                              const std::string& nameForMessages,
+                                              const ReadOptions& options = {});
 
 // Told while a mesh is written how far the writer has come: done of total elements, where
 // the elements are the vertices and then the triangles (STL, which stores no shared

@@ -1,6 +1,7 @@
 // Entry points of the mesh file library: format names, loading a file into one buffer,
 // choosing the reader or writer, and the checks every written mesh passes first.
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -12,8 +13,13 @@
 #include <system_error>
 #include <string>
 
+#include "VexCldCommon/threads.h"
 #include "VexCldMeshIO.h"
 #include "mesh_io_internal.h"
+
+#if defined(__unix__) || defined(__APPLE__)
+#include <unistd.h>
+#endif
 
 namespace vexcld::io {
 namespace detail {
@@ -45,6 +51,12 @@ OutputBuffer::OutputBuffer(std::string* memory) : _buffer(new char[kCapacity]), 
 
 void OutputBuffer::Append(const void* data, std::size_t n) {
   const char* bytes = static_cast<const char*>(data);
+  // A block as large as the buffer goes out as it is, after what the buffer holds.
+  if (n >= kCapacity) {
+    Flush();
+    Put(bytes, n);
+    return;
+  }
   while (n > 0) {
     if (_used == kCapacity) Flush();
     const std::size_t part = n < kCapacity - _used ? n : kCapacity - _used;
@@ -57,12 +69,16 @@ void OutputBuffer::Append(const void* data, std::size_t n) {
 
 void OutputBuffer::Flush() {
   if (_used == 0) return;
+  Put(_buffer.get(), _used);
+  _used = 0;
+}
+
+void OutputBuffer::Put(const char* bytes, std::size_t n) {
   if (_memory != nullptr) {
-    _memory->append(_buffer.get(), _used);
-  } else if (std::fwrite(_buffer.get(), 1, _used, _file) != _used) {
+    _memory->append(bytes, n);
+  } else if (std::fwrite(bytes, 1, n, _file) != n) {
     ThrowWrite(*_name, std::string("write failed: ") + std::strerror(errno));
   }
-  _used = 0;
 }
 
 }  // namespace detail
@@ -88,7 +104,40 @@ struct FileBytes {
   std::size_t size = 0;
 };
 
-FileBytes LoadFile(const std::string& path) {
+// Bytes per thread below which another reading thread costs more than it saves.
+constexpr std::size_t kMinBytesPerReadThread = std::size_t{16} << 20;
+
+#if defined(__unix__) || defined(__APPLE__)
+// Reads the `size` bytes a regular file had when it was looked at into buffer (of at least
+// size bytes) on several threads, each taking a slice: the first writes to the fresh pages,
+// which the kernel clears, are spread over the threads as much as the copies. False when
+// the file gave fewer bytes (it shrank) or one more (it grew): the caller reads it again
+// the plain way.
+bool ReadInSlices(std::FILE* file, const std::string& path, unsigned char* buffer, std::size_t size,
+                  unsigned int threads) {
+  const int descriptor = fileno(file);
+  const std::size_t threadCount = std::min<std::size_t>(threads, size / kMinBytesPerReadThread);
+  std::atomic<bool> complete{true};
+  std::atomic<int> failure{0};
+  common::RunOnSlices(threadCount, size, [&](std::size_t, std::size_t begin, std::size_t end) {
+    while (begin < end) {
+      const ssize_t got = pread(descriptor, buffer + begin, end - begin, static_cast<off_t>(begin));
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) {
+        if (got < 0) failure.store(errno);
+        complete.store(false);
+        return;
+      }
+      begin += static_cast<std::size_t>(got);
+    }
+  });
+  if (failure.load() != 0) throw Error(Error::Kind::Read, path + ": read failed: " + std::strerror(failure.load()));
+  unsigned char beyond;
+  return complete.load() && pread(descriptor, &beyond, 1, static_cast<off_t>(size)) == 0;
+}
+#endif
+
+FileBytes LoadFile(const std::string& path, unsigned int threads) {
   std::error_code code;
   if (std::filesystem::is_directory(path, code)) throw Error(Error::Kind::Read, path + ": cannot read: is a directory");
   std::FILE* file = std::fopen(path.c_str(), "rb");
@@ -103,6 +152,16 @@ FileBytes LoadFile(const std::string& path) {
     std::size_t capacity = code || known == 0 ? std::size_t{1} << 16 : static_cast<std::size_t>(known) + 1;
     bytes.data.reset(new unsigned char[capacity]);
     detail::AdviseHugePages(bytes.data.get(), capacity);
+#if defined(__unix__) || defined(__APPLE__)
+    if (!code && known >= 2 * kMinBytesPerReadThread && threads > 1 &&
+        ReadInSlices(file, path, bytes.data.get(), static_cast<std::size_t>(known), threads)) {
+      bytes.size = static_cast<std::size_t>(known);
+      std::fclose(file);
+      return bytes;
+    }
+#else
+    (void)threads;
+#endif
     for (;;) {
       bytes.size += std::fread(bytes.data.get() + bytes.size, 1, capacity - bytes.size, file);
       if (bytes.size < capacity) break;
@@ -229,7 +288,7 @@ Format FormatFromPath(const std::string& path) {
 }
 
 MeshData ReadMeshFromMemory(const void* data, std::size_t size, Format format,
-                            const std::string& nameForMessages) {
+                            const std::string& nameForMessages, const ReadOptions& options) {
   // A null pointer with size 0 is an empty file; point at something valid anyway.
   static const unsigned char kNothing = 0;
   const unsigned char* bytes = data != nullptr ? static_cast<const unsigned char*>(data) : &kNothing;
@@ -237,9 +296,9 @@ MeshData ReadMeshFromMemory(const void* data, std::size_t size, Format format,
   if (size == 0) detail::ThrowAtByte(nameForMessages, 0, "empty file");
   MeshData mesh;
   switch (format) {
-    case Format::Stl: mesh = detail::ReadStl(bytes, size, nameForMessages); break;
+    case Format::Stl: mesh = detail::ReadStl(bytes, size, nameForMessages, options); break;
     case Format::Obj: mesh = detail::ReadObj(bytes, size, nameForMessages); break;
-    case Format::Ply: mesh = detail::ReadPly(bytes, size, nameForMessages); break;
+    case Format::Ply: mesh = detail::ReadPly(bytes, size, nameForMessages, options.threads); break;
     case Format::Off: mesh = detail::ReadOff(bytes, size, nameForMessages); break;
   }
   if (mesh.corners.size() / 3 > INT_MAX) {
@@ -248,16 +307,17 @@ MeshData ReadMeshFromMemory(const void* data, std::size_t size, Format format,
   return mesh;
 }
 
-MeshData ReadMesh(const std::string& path) {
+MeshData ReadMesh(const std::string& path, const ReadOptions& options) {
   const Format format = FormatFromPath(path);
-  const FileBytes bytes = LoadFile(path);
-  return ReadMeshFromMemory(bytes.data.get(), bytes.size, format, path);
+  const FileBytes bytes = LoadFile(path, options.threads);
+  return ReadMeshFromMemory(bytes.data.get(), bytes.size, format, path, options);
 }
 
 std::string WriteMeshToMemory(const MeshData& mesh, Format format, const WriteProgress& progress) {
   const std::string name = std::string("<") + FormatName(format) + " output>";
   CheckWritable(mesh, format, name);
   std::string bytes;
+  if (format == Format::Stl) bytes.reserve(84 + 50 * (mesh.corners.size() / 3));  // its exact size
   detail::OutputBuffer out(&bytes);
   WriteFormat(mesh, format, progress, out);
   return bytes;

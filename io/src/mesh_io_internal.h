@@ -63,9 +63,14 @@ void ResizeLarge(std::vector<T>& values, std::size_t n) {
 
 // ---- Readers: bytes in memory, the name for messages; they fill every field of MeshData ----
 
-MeshData ReadStl(const unsigned char* data, std::size_t size, const std::string& name);
+MeshData ReadStl(const unsigned char* data, std::size_t size, const std::string& name,
+                 const ReadOptions& options);
+// The triangles of a binary STL (count checked against the size), welded as
+// ReadOptions::weldBinaryStl says, on up to `threads` threads.
+MeshData ReadBinaryStlWelded(const unsigned char* data, std::size_t triangles, const std::string& name,
+                             unsigned int threads);
 MeshData ReadObj(const unsigned char* data, std::size_t size, const std::string& name);
-MeshData ReadPly(const unsigned char* data, std::size_t size, const std::string& name);
+MeshData ReadPly(const unsigned char* data, std::size_t size, const std::string& name, unsigned int threads);
 MeshData ReadOff(const unsigned char* data, std::size_t size, const std::string& name);
 
 // A mesh with nothing in it yet, marked with what the reader sees.
@@ -324,6 +329,9 @@ class OutputBuffer {
   }
 
  private:
+  // Writes n bytes to the file or the string.
+  void Put(const char* bytes, std::size_t n);
+
   const WriteProgress* _progress = nullptr;
   std::size_t _total = 0;
   std::size_t _done = 0;

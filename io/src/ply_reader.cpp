@@ -7,12 +7,14 @@
 // other as an attribute of its own name; a face's float `texcoord` list (u, v per corner) as
 // the corner attribute "uv". Other lists and other elements are skipped and named in notKept.
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <limits>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "VexCldCommon/threads.h"
 #include "mesh_io_internal.h"
 
 namespace vexcld::io::detail {
@@ -448,12 +450,16 @@ long long LoadInteger(Scalar type, const unsigned char* p, bool big) {
 }
 
 class BinaryReader {
+  // Records per thread below which another thread costs more than it saves.
+  static constexpr std::size_t kMinRecordsPerThread = 1 << 16;
+  static constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
+
  public:
   BinaryReader(const unsigned char* data, std::size_t size, const Header& header,
-               const std::string& name, MeshData& mesh)
+               const std::string& name, MeshData& mesh, unsigned int threads)
       : _data(data), _size(size), _big(header.encoding == Encoding::Big),
         _swap(_big != (std::endian::native == std::endian::big)), _header(header),
-        _name(name), _mesh(mesh) {}
+        _name(name), _mesh(mesh), _threads(threads) {}
 
   void Read() {
     std::size_t offset = _header.dataOffset;
@@ -522,22 +528,32 @@ class BinaryReader {
         stride += SizeOf(p.type);
       }
       const unsigned char* base = _data + offset;
-      if (type[0] == Scalar::Float32 && type[1] == Scalar::Float32 && type[2] == Scalar::Float32) {
-        ReadFixed<float>(base, stride, at, count, out);
-      } else if (type[0] == Scalar::Float64 && type[1] == Scalar::Float64 && type[2] == Scalar::Float64) {
-        ReadFixed<double>(base, stride, at, count, out);
-      } else {
-        for (std::size_t i = 0; i < count; ++i) {
-          for (int axis = 0; axis < 3; ++axis) {
-            out[3 * i + axis] = LoadScalar(type[axis], base + i * stride + at[axis], _big);
+      // Slices of the records on several threads, each noting its first value that is not
+      // finite: the first of all is that of the first slice with one.
+      std::vector<std::size_t> badAt(SliceThreads(count), kNone);
+      common::RunOnSlices(badAt.size(), count, [&](std::size_t t, std::size_t begin, std::size_t end) {
+        if (type[0] == Scalar::Float32 && type[1] == Scalar::Float32 && type[2] == Scalar::Float32) {
+          ReadFixed<float>(base, stride, at, begin, end, out);
+        } else if (type[0] == Scalar::Float64 && type[1] == Scalar::Float64 && type[2] == Scalar::Float64) {
+          ReadFixed<double>(base, stride, at, begin, end, out);
+        } else {
+          for (std::size_t i = begin; i < end; ++i) {
+            for (int axis = 0; axis < 3; ++axis) {
+              out[3 * i + axis] = LoadScalar(type[axis], base + i * stride + at[axis], _big);
+            }
           }
         }
-      }
-      for (std::size_t i = 0; i < 3 * count; ++i) {
-        if (!std::isfinite(out[i])) {
-          ThrowAtByte(_name, offset + i / 3 * stride + at[i % 3],
-                      "vertex " + std::to_string(i / 3) + " has a coordinate that is not finite");
+        for (std::size_t i = 3 * begin; i < 3 * end; ++i) {
+          if (!std::isfinite(out[i])) {
+            badAt[t] = i;
+            return;
+          }
         }
+      });
+      const std::size_t bad = *std::min_element(badAt.begin(), badAt.end());
+      if (bad != kNone) {
+        ThrowAtByte(_name, offset + bad / 3 * stride + at[bad % 3],
+                    "vertex " + std::to_string(bad / 3) + " has a coordinate that is not finite");
       }
       ReadFixedColumns(element, base, stride, count);
       return offset + count * stride;
@@ -590,8 +606,8 @@ class BinaryReader {
 
   template <typename T>
   void ReadFixed(const unsigned char* base, std::size_t stride, const std::size_t at[3],
-                 std::size_t count, double* out) const {
-    for (std::size_t i = 0; i < count; ++i) {
+                 std::size_t begin, std::size_t end, double* out) const {
+    for (std::size_t i = begin; i < end; ++i) {
       const unsigned char* record = base + i * stride;
       out[3 * i] = static_cast<double>(Load<T>(record + at[0], _big));
       out[3 * i + 1] = static_cast<double>(Load<T>(record + at[1], _big));
@@ -640,6 +656,9 @@ class BinaryReader {
     std::vector<std::uint8_t>& faceColours = _mesh.faceColours;
     ResizeLarge(corners, element.count * 3);
     if (colours) ResizeLarge(faceColours, element.count * 3);
+    if (record.Empty() && ReadTrianglesInSlices(element, offset, 1 + 12 + tail, colourAt)) {
+      return offset + element.count * (1 + 12 + tail);
+    }
     std::size_t used = 0;
     for (std::uint64_t f = 0; f < element.count; ++f) {
       if (_size == offset) Truncated(element, f, offset);
@@ -692,6 +711,47 @@ class BinaryReader {
     corners.resize(used);
     if (colours) faceColours.resize(used);
     return offset;
+  }
+
+  // Threads for a pass over count records: one per kMinRecordsPerThread, at most _threads.
+  std::size_t SliceThreads(std::size_t count) const {
+    return std::max<std::size_t>(1, std::min<std::size_t>(_threads, count / kMinRecordsPerThread));
+  }
+
+  // The common face layout when every face is a triangle, so that records have one size
+  // (`stride` bytes, colours at colourAt after the list): the records are filled in slices
+  // on several threads. False, with the arrays to be filled again, when a face is no
+  // triangle, names a vertex out of range or the bytes left cannot hold the records: the
+  // face by face reading then finds the first fault, as without this pass.
+  bool ReadTrianglesInSlices(const Element& element, std::size_t offset, std::size_t stride,
+                             const std::size_t colourAt[3]) {
+    const std::size_t count = element.count;
+    const std::size_t threads = SliceThreads(count);
+    if (threads < 2 || (_size - offset) / stride < count) return false;
+    const std::uint64_t vertexCount = _header.vertexCount;
+    int* corners = _mesh.corners.data();
+    std::uint8_t* faceColours = _header.colours ? _mesh.faceColours.data() : nullptr;
+    std::atomic<bool> plain{true};
+    common::RunOnSlices(threads, count, [&](std::size_t, std::size_t begin, std::size_t end) {
+      const unsigned char* at = _data + offset + begin * stride;
+      for (std::size_t f = begin; f < end; ++f, at += stride) {
+        const std::uint32_t a = Load<std::uint32_t>(at + 1, _big);
+        const std::uint32_t b = Load<std::uint32_t>(at + 5, _big);
+        const std::uint32_t c = Load<std::uint32_t>(at + 9, _big);
+        // One unsigned test covers both index types: a negative int32 reads as a huge uint32.
+        if (at[0] != 3 || a >= vertexCount || b >= vertexCount || c >= vertexCount) {
+          plain.store(false, std::memory_order_relaxed);
+          return;
+        }
+        corners[3 * f] = static_cast<int>(a);
+        corners[3 * f + 1] = static_cast<int>(b);
+        corners[3 * f + 2] = static_cast<int>(c);
+        if (faceColours != nullptr) {
+          for (int k = 0; k < 3; ++k) faceColours[3 * f + k] = at[13 + colourAt[k]];
+        }
+      }
+    });
+    return plain.load();
   }
 
   std::size_t ReadFaces(const Element& element, std::size_t offset) {
@@ -790,6 +850,7 @@ class BinaryReader {
   const Header& _header;
   const std::string& _name;
   MeshData& _mesh;
+  unsigned int _threads;
 };
 
 // ---- ASCII data -----------------------------------------------------------------------------
@@ -956,7 +1017,7 @@ class AsciiReader {
 
 }  // namespace
 
-MeshData ReadPly(const unsigned char* data, std::size_t size, const std::string& name) {
+MeshData ReadPly(const unsigned char* data, std::size_t size, const std::string& name, unsigned int threads) {
   const Header header = ParseHeader(data, size, name);
   MeshData mesh = EmptyMesh(Format::Ply, header.encoding != Encoding::Ascii);
   mesh.vertexAttributes = header.vertexColumns;
@@ -964,7 +1025,7 @@ MeshData ReadPly(const unsigned char* data, std::size_t size, const std::string&
   mesh.cornerAttributes = header.cornerColumns;
   mesh.notKept = header.notKept;
   if (mesh.binary) {
-    BinaryReader(data, size, header, name, mesh).Read();
+    BinaryReader(data, size, header, name, mesh, threads).Read();
   } else {
     CheckNoNul(data, size, name);  // header and data: the whole file is text
     AsciiReader(data, size, header, name, mesh).Read();

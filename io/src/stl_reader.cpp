@@ -118,15 +118,20 @@ MeshData ReadAscii(const unsigned char* data, std::size_t size, const std::strin
 //   triangles are ignored, and a file shorter than its count claims is a truncated one;
 // - anything else, text that does not begin with "solid", is not an STL file: its bytes
 //   80..83 are no triangle count.
-MeshData ReadStl(const unsigned char* data, std::size_t size, const std::string& name) {
+MeshData ReadStl(const unsigned char* data, std::size_t size, const std::string& name,
+                 const ReadOptions& options) {
+  const auto readBinary = [&](std::size_t count) {
+    return options.weldBinaryStl ? ReadBinaryStlWelded(data, count, name, options.threads)
+                                 : ReadBinary(data, count, name);
+  };
   const bool solid = StartsWithSolid(data, size);
   const bool binary = HasBinaryBytes(data, size);
   if (size >= kHeaderBytes) {
     const std::size_t count = Load<std::uint32_t>(data + 80, false);
     const std::size_t needed = kHeaderBytes + count * kTriangleBytes;
-    if (size == needed) return ReadBinary(data, count, name);
+    if (size == needed) return readBinary(count);
     if (binary) {
-      if (size > needed) return ReadBinary(data, count, name);
+      if (size > needed) return readBinary(count);
       const std::size_t whole = (size - kHeaderBytes) / kTriangleBytes;
       ThrowAtByte(name, kHeaderBytes + whole * kTriangleBytes,
                   "truncated binary STL: the header counts " + std::to_string(count) +

@@ -195,3 +195,39 @@ TEST(WriterRefusalTest, FailedWriteIsAnErrorAndLeavesDevicesAlone) {
 }
 
 }  // namespace
+
+// The records of a mesh large enough for several rounds of blocks filled on several
+// threads, against one plain loop over the triangles: each record in its place, with the
+// unit normal (zero for a degenerate triangle) and the float corners.
+TEST(StlWriterTest, WritesEveryRecordInTriangleOrder) {
+  MeshData mesh = FromGenerated(vexcld::testing::MakeTorus(1200000));
+  mesh.corners[3 * 700001 + 2] = mesh.corners[3 * 700001];  // degenerate: zero normal
+  const std::size_t triangles = mesh.corners.size() / 3;
+  std::string expected(80, '\0');
+  std::memcpy(expected.data(), "binary STL", 10);
+  vexcld::testing::Pack(expected, static_cast<std::uint32_t>(triangles));
+  for (std::size_t t = 0; t < triangles; ++t) {
+    const double* v[3];
+    for (int k = 0; k < 3; ++k) v[k] = &mesh.coordinates[3 * static_cast<std::size_t>(mesh.corners[3 * t + k])];
+    double n[3];
+    for (int a = 0; a < 3; ++a) {
+      const int b = (a + 1) % 3, c = (a + 2) % 3;
+      n[a] = (v[1][b] - v[0][b]) * (v[2][c] - v[0][c]) - (v[1][c] - v[0][c]) * (v[2][b] - v[0][b]);
+    }
+    const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    for (int a = 0; a < 3; ++a) vexcld::testing::Pack(expected, length > 0.0 ? static_cast<float>(n[a] / length) : 0.0f);
+    for (int k = 0; k < 3; ++k) {
+      for (int a = 0; a < 3; ++a) vexcld::testing::Pack(expected, static_cast<float>(v[k][a]));
+    }
+    vexcld::testing::Pack<std::uint16_t>(expected, 0);
+  }
+  const std::string written = vexcld::io::WriteMeshToMemory(mesh, Format::Stl);
+  ASSERT_EQ(written.size(), expected.size());
+  for (std::size_t t = 0; t < triangles; ++t) {
+    ASSERT_EQ(written.compare(84 + 50 * t, 50, expected, 84 + 50 * t, 50), 0) << "triangle " << t;
+  }
+  EXPECT_EQ(written.substr(0, 84), expected.substr(0, 84));
+  vexcld::testing::TempFolder folder;
+  vexcld::io::WriteMesh(folder.File("out.stl"), mesh);
+  EXPECT_EQ(vexcld::testing::ReadBytes(folder.File("out.stl")), written);
+}

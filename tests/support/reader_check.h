@@ -37,6 +37,35 @@ inline void CheckMesh(const vexcld::io::MeshData& mesh, vexcld::io::Format forma
   if (mesh.format != format) ReaderFailure("mesh reports another format");
 }
 
+// The read with a binary STL welded, on several threads, against the plain read: the same
+// error, or the same triangles with each corner at the same point (other formats: the same
+// arrays).
+inline void CheckWeldedRead(vexcld::io::Format format, const std::uint8_t* data, std::size_t size,
+                            const vexcld::io::MeshData* plain, const std::string& plainError) {
+  const std::string name = std::string("fuzz.") + vexcld::io::FormatName(format);
+  vexcld::io::MeshData welded;
+  try {
+    welded = vexcld::io::ReadMeshFromMemory(data, size, format, name, {.weldBinaryStl = true, .threads = 3});
+  } catch (const vexcld::io::Error& e) {
+    if (plain != nullptr || plainError != e.what()) ReaderFailure("the welded read fails otherwise");
+    return;
+  }
+  if (plain == nullptr) ReaderFailure("the welded read takes a file the plain read refuses");
+  CheckMesh(welded, format);
+  if (welded.corners.size() != plain->corners.size()) ReaderFailure("the welded read has another triangle count");
+  const bool weldable = format == vexcld::io::Format::Stl && plain->binary;
+  if (!weldable && (welded.corners != plain->corners || welded.coordinates.size() != plain->coordinates.size())) {
+    ReaderFailure("the read with the weld option differs from the plain read");
+  }
+  for (std::size_t c = 0; c < plain->corners.size(); ++c) {
+    for (std::size_t a = 0; a < 3; ++a) {
+      const double p = plain->coordinates[3 * static_cast<std::size_t>(plain->corners[c]) + a];
+      const double w = welded.coordinates[3 * static_cast<std::size_t>(welded.corners[c]) + a];
+      if (!(p == w)) ReaderFailure("a welded corner is at another point");
+    }
+  }
+}
+
 inline void CheckReader(vexcld::io::Format format, const std::uint8_t* data, std::size_t size) {
   using vexcld::io::Error;
   const std::string name = std::string("fuzz.") + vexcld::io::FormatName(format);
@@ -48,9 +77,11 @@ inline void CheckReader(vexcld::io::Format format, const std::uint8_t* data, std
       ReaderFailure("unexpected error kind");
     }
     if (std::string(e.what()).rfind(name, 0) != 0) ReaderFailure("message does not name the file");
+    CheckWeldedRead(format, data, size, nullptr, e.what());
     return;
   }
   CheckMesh(mesh, format);
+  CheckWeldedRead(format, data, size, &mesh, "");
 
   std::string bytes;
   try {

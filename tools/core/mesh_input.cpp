@@ -9,11 +9,12 @@ namespace vexcld::tool {
 
 io::MeshData ReadInput(const std::string& path, unsigned int jobs) {
   // A file error passes on as it is: its kind decides the exit code.
-  io::MeshData data = io::ReadMesh(path);
+  // A binary STL is welded as it is read; an ASCII one, whose coordinates are doubles, after.
+  io::MeshData data = io::ReadMesh(path, {.weldBinaryStl = true, .threads = jobs});
   if (data.corners.size() % 3 != 0 || data.coordinates.size() % 3 != 0) {
     throw VexCldToolError(kExitInput, path + ": malformed mesh (array sizes)");
   }
-  if (data.format == io::Format::Stl) WeldEqualPoints(data, jobs);
+  if (data.format == io::Format::Stl && !data.binary) WeldEqualPoints(data, jobs);
   return data;
 }
 

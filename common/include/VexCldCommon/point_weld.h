@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace vexcld::common {
 
@@ -21,6 +22,14 @@ namespace vexcld::common {
 // the welded array.
 std::unique_ptr<std::uint32_t[]> WeldPoints(const double* xyz, std::size_t count,
                                             unsigned int threads);
+
+// The step between the two passes of a counting sort by part on several threads: tallies
+// holds, for thread t and part p, at tallies[t * parts + p], the count of the items of part
+// p in thread t's slice; each becomes the place where that thread's first item of the part
+// goes (parts in order, within a part the slices in order). Returns the first place of
+// each part and, last, the total.
+std::vector<std::size_t> PlaceParts(std::vector<std::uint32_t>& tallies, std::size_t threads,
+                                    std::size_t parts);
 
 }  // namespace vexcld::common
 
