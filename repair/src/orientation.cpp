@@ -97,9 +97,12 @@ int ChooseOrientations(detail::ComponentWalk& w) {
   for (std::size_t j = 0; j < closed.size(); ++j) {
     const auto c = static_cast<std::size_t>(closed[j].component);
     const long long size = w.start[c + 1] - w.start[c];
-    long long probes = 0;
-    for (std::size_t i = 0; i < closed.size(); ++i) probes += i != j && InBox(closed[j], closed[i].probe);
-    if (size >= kGridTriangles && probes * size >= kGridWork) grids[j].emplace(w, closed[j].component);
+    std::vector<std::array<double, 3>> probes;
+    for (std::size_t i = 0; i < closed.size(); ++i) {
+      if (i != j && InBox(closed[j], closed[i].probe)) probes.push_back(closed[i].probe);
+    }
+    const auto work = static_cast<long long>(probes.size()) * size;
+    if (size >= kGridTriangles && work >= kGridWork) grids[j].emplace(w, closed[j].component, probes);
   }
   std::vector<int> depth(closed.size(), 0);
   for (std::size_t i = 0; i < closed.size(); ++i) {
