@@ -42,10 +42,11 @@ void BM_ComponentAnalysis(benchmark::State& state) {
 BENCHMARK(BM_ComponentAnalysis)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Each run orients a fresh copy: the copy is made with the clock stopped.
-void BM_FixOrientation(benchmark::State& state) {
+template <typename Make>
+void TimeOrientation(benchmark::State& state, Make make) {
   for (auto _ : state) {
     state.PauseTiming();
-    std::unique_ptr<VexCldIndexedMesh> mesh = ShuffledTorus();
+    std::unique_ptr<VexCldIndexedMesh> mesh = make();
     state.ResumeTiming();
     benchmark::DoNotOptimize(vexcld::repair::FixOrientation(*mesh));
     state.PauseTiming();
@@ -54,6 +55,8 @@ void BM_FixOrientation(benchmark::State& state) {
   }
   PerTriangle(state);
 }
+
+void BM_FixOrientation(benchmark::State& state) { TimeOrientation(state, ShuffledTorus); }
 BENCHMARK(BM_FixOrientation)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 // The torus with 100 small cubes in its box, half inside its tube: the nesting test probes
@@ -76,18 +79,7 @@ std::unique_ptr<VexCldIndexedMesh> TorusWithCubes() {
   return std::make_unique<VexCldIndexedMesh>(std::move(m.coordinates), std::move(m.corners));
 }
 
-void BM_FixOrientationNested(benchmark::State& state) {
-  for (auto _ : state) {
-    state.PauseTiming();
-    std::unique_ptr<VexCldIndexedMesh> mesh = TorusWithCubes();
-    state.ResumeTiming();
-    benchmark::DoNotOptimize(vexcld::repair::FixOrientation(*mesh));
-    state.PauseTiming();
-    mesh.reset();
-    state.ResumeTiming();
-  }
-  PerTriangle(state);
-}
+void BM_FixOrientationNested(benchmark::State& state) { TimeOrientation(state, TorusWithCubes); }
 BENCHMARK(BM_FixOrientationNested)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 }  // namespace
