@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 #include <system_error>
+#include <utility>
 
 #include "VexCldCommon/vector_math.h"
 #include "mesh_snapshot.h"
@@ -310,19 +311,133 @@ void Walk(ComponentWalk& w, int seed, int from, int to, std::vector<int>& queue)
 // lowest id, all turned when the largest one's flip is set; a non-orientable one is walked
 // again from its largest triangle. Then the links left inconsistent are collected and the
 // components' triangles grouped in increasing id order.
+// The root of triangle i in the forest of LabelComponents (seeds only are linked among
+// themselves) and the flip parity of i relative to it; halves the seeds' paths on the way.
+std::pair<int, unsigned char> FindRoot(ComponentWalk& w, const LargeVector<unsigned char>& isSeed, int i) {
+  unsigned char parity = 0;
+  if (isSeed[static_cast<std::size_t>(i)] == 0) {
+    parity = w.flip[static_cast<std::size_t>(i)];
+    i = w.componentOf[static_cast<std::size_t>(i)];
+  }
+  while (w.componentOf[static_cast<std::size_t>(i)] != i) {
+    const int up = w.componentOf[static_cast<std::size_t>(i)];
+    const int upper = w.componentOf[static_cast<std::size_t>(up)];
+    if (upper != up) {  // path halving: i skips to its grandparent, parities joined
+      w.flip[static_cast<std::size_t>(i)] ^= w.flip[static_cast<std::size_t>(up)];
+      w.componentOf[static_cast<std::size_t>(i)] = upper;
+    }
+    parity ^= w.flip[static_cast<std::size_t>(i)];
+    i = w.componentOf[static_cast<std::size_t>(i)];
+  }
+  return {i, parity};
+}
+
+// Labels the components, numbered in increasing order of their lowest id, and sets each
+// triangle's flip relative to that lowest triangle along the links: for an orientable
+// component the flips of a walk from it (they do not depend on the path), for another some
+// flips the caller walks again. Each slice of ids is walked on a thread of its own over the
+// links within it, its walks' first triangles (seeds) then joined across the links between
+// slices, the lower seed the root; the labels do not depend on the slices. Returns the lowest
+// id of each component.
+std::vector<int> LabelComponents(ComponentWalk& w) {
+  const auto n = static_cast<std::size_t>(w.triangleCount);
+  w.componentOf.resize(n);
+  w.flip.resize(n);
+  LargeVector<unsigned char> isSeed(n);
+  const std::size_t threads = WorkThreads(w.triangleCount);
+  std::vector<std::vector<int>> seeds(threads);               // per slice, increasing
+  std::vector<std::vector<std::array<int, 2>>> across(threads);  // (i, slot), u beyond the slice
+  auto walkSlice = [&](std::size_t slice, std::size_t begin, std::size_t end) {
+    std::vector<int> mine;
+    std::vector<std::array<int, 2>> out;
+    for (std::size_t i = begin; i < end; ++i) {
+      w.componentOf[i] = -1;
+      w.flip[i] = 0;
+      isSeed[i] = 0;
+    }
+    std::vector<int> queue;
+    for (std::size_t s = begin; s < end; ++s) {
+      if (w.valid[s] == 0 || w.componentOf[s] >= 0) continue;
+      const int seed = static_cast<int>(s);
+      mine.push_back(seed);
+      isSeed[s] = 1;
+      w.componentOf[s] = seed;
+      queue.assign(1, seed);
+      for (std::size_t q = 0; q < queue.size(); ++q) {
+        const auto t = static_cast<std::size_t>(queue[q]);
+        for (int k = 0; k < 3; ++k) {
+          const int u = w.links[t][static_cast<std::size_t>(k)] - 1;
+          if (u < 0) continue;
+          const auto uu = static_cast<std::size_t>(u);
+          if (uu < begin || uu >= end) {
+            if (uu > t) out.push_back({static_cast<int>(t), k});
+            continue;
+          }
+          if (w.componentOf[uu] >= 0) continue;
+          w.componentOf[uu] = seed;
+          w.flip[uu] = w.flip[t] ^ w.inconsistent[t][static_cast<std::size_t>(k)];
+          queue.push_back(u);
+        }
+      }
+    }
+    seeds[slice] = std::move(mine);
+    across[slice] = std::move(out);
+  };
+  RunSlices(threads, n, walkSlice, [&] {
+    seeds.assign(threads, {});
+    across.assign(threads, {});
+  });
+  // The links between slices join the seeds' trees, the larger root under the smaller.
+  for (const auto& links : across) {
+    for (const auto& [i, k] : links) {
+      const int u = w.links[static_cast<std::size_t>(i)][static_cast<std::size_t>(k)] - 1;
+      const auto [ri, pi] = FindRoot(w, isSeed, i);
+      const auto [ru, pu] = FindRoot(w, isSeed, u);
+      if (ri == ru) continue;
+      const int low = std::min(ri, ru);
+      const int high = std::max(ri, ru);
+      w.componentOf[static_cast<std::size_t>(high)] = low;
+      w.flip[static_cast<std::size_t>(high)] =
+          pi ^ pu ^ w.inconsistent[static_cast<std::size_t>(i)][static_cast<std::size_t>(k)];
+    }
+  }
+  // Every seed straight under its root; the roots, in increasing order, are the components.
+  std::vector<int> roots;
+  for (const auto& mine : seeds) {
+    for (const int seed : mine) {
+      const auto [root, parity] = FindRoot(w, isSeed, seed);
+      if (root == seed) roots.push_back(seed);
+      w.componentOf[static_cast<std::size_t>(seed)] = root;
+      w.flip[static_cast<std::size_t>(seed)] = parity;
+    }
+  }
+  auto number = [&roots](int root) {
+    return static_cast<int>(std::lower_bound(roots.begin(), roots.end(), root) - roots.begin());
+  };
+  // Each triangle but the seeds takes its seed's root and parity; then the seeds.
+  RunSlices(threads, n, [&](std::size_t, std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) {
+      if (w.valid[i] == 0 || isSeed[i] != 0) continue;
+      const auto seed = static_cast<std::size_t>(w.componentOf[i]);
+      w.flip[i] ^= w.flip[seed];
+      w.componentOf[i] = number(w.componentOf[seed]);
+    }
+  });
+  RunSlices(threads, seeds.size(), [&](std::size_t, std::size_t begin, std::size_t end) {
+    for (std::size_t slice = begin; slice < end; ++slice) {
+      for (const int seed : seeds[slice]) {
+        w.componentOf[static_cast<std::size_t>(seed)] = number(w.componentOf[static_cast<std::size_t>(seed)]);
+      }
+    }
+  });
+  return roots;
+}
+
 void WalkFromLargest(ComponentWalk& w) {
   const auto n = static_cast<std::size_t>(w.triangleCount);
-  w.componentOf.assign(n, -1);
-  w.flip.assign(n, 0);
-  std::vector<int> largest;
+  std::vector<int> largest = LabelComponents(w);
+  for (int& first : largest) ++first;  // 1-based ids
   std::vector<int> queue;
-  for (int s = 1; s <= w.triangleCount; ++s) {
-    if (w.valid[Index(s)] == 0 || w.componentOf[Index(s)] >= 0) continue;
-    const int c = static_cast<int>(largest.size());
-    queue.clear();
-    Walk(w, s, -1, c, queue);
-    largest.push_back(s);
-  }
   const auto components = largest.size();
   std::vector<unsigned char> orientable(components, 1);
   for (int t = 1; t <= w.triangleCount; ++t) {
