@@ -189,10 +189,12 @@ void BuildEdgesOn(ComponentWalk& w, std::size_t threads) {
   auto rangeOf = [width](int v) { return static_cast<std::size_t>(v - 1) / width; };
   // handed[slice][range]: the slice's slots whose smaller vertex lies in the range.
   std::vector<std::vector<LargeVector<int>>> handed(threads, std::vector<LargeVector<int>>(threads));
+  w.edges.resize(n);  // each slice is the first to touch its part
   common::RunOnSlices(threads, n, [&](std::size_t slice, std::size_t begin, std::size_t end) {
     auto& mine = handed[slice];
     std::vector<std::size_t> count(threads, 0);
     for (std::size_t i = begin; i < end; ++i) {
+      w.edges[i] = {-1, -1, -1};
       ForEachEdgeSlot(w, i, [&](int, int low, int) { ++count[rangeOf(low)]; });
     }
     for (std::size_t r = 0; r < threads; ++r) mine[r].resize(count[r]);
@@ -204,7 +206,6 @@ void BuildEdgesOn(ComponentWalk& w, std::size_t threads) {
       });
     }
   });
-  w.edges.assign(n, {-1, -1, -1});
   std::vector<EdgeRange> ranges(threads);
   common::RunOnThreads(threads, [&](std::size_t r) {
     const std::size_t low = 1 + r * width;
