@@ -226,6 +226,13 @@ int RunClean(const VexCldToolCleanOptions& options, command::VexCldCatalogue cat
   // exact mesh; the build and check of the mesh as it reads back. With one job they run in
   // turn, the write first.
   VexCldToolReport exact;
+  // Side by side, the two checks share the threads --jobs allows.
+  VexCldToolCheckSettings exactSettings = settings;
+  VexCldToolCheckSettings afterSettings = settings;
+  if (together && form.changed) {
+    exactSettings.jobs = settings.jobs / 2;
+    afterSettings.jobs = settings.jobs - exactSettings.jobs;
+  }
   auto writeAndCheckExact = [&] {
     {
       const auto start = std::chrono::steady_clock::now();
@@ -240,7 +247,7 @@ int RunClean(const VexCldToolCleanOptions& options, command::VexCldCatalogue cat
     }
     if (!form.changed) return;
     std::unique_ptr<VexCldIndexedMesh> exactMesh = BuildMesh(options.output, result);
-    RunDiagnostics(*exactMesh, settings, catalogue, progress, exact);
+    RunDiagnostics(*exactMesh, exactSettings, catalogue, progress, exact);
   };
   auto checkReadBack = [&] {
     const auto start = std::chrono::steady_clock::now();
@@ -250,7 +257,7 @@ int RunClean(const VexCldToolCleanOptions& options, command::VexCldCatalogue cat
       written = BuildMesh(options.output, form.changed || together ? back : result);
     }
     after.timings.emplace_back("build", ElapsedMs(start));
-    RunDiagnostics(*written, settings, catalogue, progress, after);
+    RunDiagnostics(*written, afterSettings, catalogue, progress, after);
   };
   if (together) {
     common::RunOnThreads(2, [&](std::size_t job) { job == 0 ? writeAndCheckExact() : checkReadBack(); });
