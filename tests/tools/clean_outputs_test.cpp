@@ -147,6 +147,7 @@ nlohmann::json Record(const Case& c) {
 TEST(CleanOutputsTest, EveryFieldOfTheOutputIsAsRecorded) {
   const Case cases[] = {
       {"defects_stl", "in.stl", "out.stl", {}},
+      {"defects_stl", "in.stl", "out.stl", {"--jobs", "1"}},  // the flow in turn: the same output
       {"defects_stl_watertight", "in.stl", "out.stl", {"--watertight"}},
       {"defects_off_to_stl", "in.off", "out.stl", {"--jobs", "3"}},
       {"defects_ply", "in.off", "out.ply", {"--watertight"}},
