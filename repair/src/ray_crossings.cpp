@@ -77,7 +77,11 @@ CrossingGrid::CrossingGrid(const ComponentWalk& walk, int component,
   std::sort(_filled.begin(), _filled.end());
   _filled.erase(std::unique(_filled.begin(), _filled.end()), _filled.end());
   std::vector<std::uint64_t> isFilled((side * side + 63) / 64, 0);
-  for (const std::size_t cell : _filled) isFilled[cell / 64] |= std::uint64_t{1} << (cell % 64);
+  std::vector<unsigned char> rowFilled(side, 0);  // per y: a filled cell in that row
+  for (const std::size_t cell : _filled) {
+    isFilled[cell / 64] |= std::uint64_t{1} << (cell % 64);
+    rowFilled[cell / side] = 1;
+  }
   auto cell = [this](double x, double low, double size) {
     const double k = std::floor((x - low) / size);
     return static_cast<std::size_t>(std::clamp(k, 0.0, static_cast<double>(_cells - 1)));
@@ -93,10 +97,15 @@ CrossingGrid::CrossingGrid(const ComponentWalk& walk, int component,
         for (std::size_t q = begin; q < end; ++q) {
           const int t = triangle(q);
           const std::array<double, 4> box = YzBox(walk, t);
+          const std::size_t y0 = cell(box[0], _lowY, _cellY);
           const std::size_t y1 = cell(box[2], _lowY, _cellY);
+          bool anyRow = false;
+          for (std::size_t y = y0; y <= y1 && !anyRow; ++y) anyRow = rowFilled[y] != 0;
+          if (!anyRow) continue;  // most triangles: no probe in their rows
           const std::size_t z0 = cell(box[1], _lowZ, _cellZ);
           const std::size_t z1 = cell(box[3], _lowZ, _cellZ);
-          for (std::size_t y = cell(box[0], _lowY, _cellY); y <= y1; ++y) {
+          for (std::size_t y = y0; y <= y1; ++y) {
+            if (rowFilled[y] == 0) continue;
             for (std::size_t z = z0; z <= z1; ++z) {
               const std::size_t k = y * side + z;
               if ((isFilled[k / 64] >> (k % 64) & 1) == 0) continue;
