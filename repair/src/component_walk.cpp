@@ -1,8 +1,11 @@
 // One read of the mesh, its edge table and the breadth-first walk of its components.
 #include "component_walk.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
+#include <system_error>
+#include <utility>
 
 #include "VexCldCommon/vector_math.h"
 #include "mesh_snapshot.h"
@@ -105,61 +108,155 @@ void ReadTriangles(VexCldMeshCleaner::T_Mesh& mesh, ComponentWalk& w) {
   });
 }
 
-// The undirected edges, bucketed by their smaller vertex: linear in the slots.
-void BuildEdges(ComponentWalk& w) {
-  const auto n = static_cast<std::size_t>(w.triangleCount);
-  const auto vn = static_cast<std::size_t>(w.vertexCount);
-  LargeVector<int> bucketStart(vn + 2, 0);
-  for (std::size_t i = 0; i < n; ++i) {
-    if (w.valid[i] == 0) continue;
-    for (int k = 0; k < 3; ++k) {
-      const int a = w.corners[i][static_cast<std::size_t>(k)];
-      const int b = w.corners[i][static_cast<std::size_t>((k + 1) % 3)];
-      if (a != b) ++bucketStart[static_cast<std::size_t>(a < b ? a : b) + 1];
-    }
+// The edge slots of a valid triangle: slot i * 3 + k of triangle i (0-based), its two
+// corners distinct. Calls slot(s, smaller vertex, larger vertex).
+template <typename Slot>
+void ForEachEdgeSlot(const ComponentWalk& w, std::size_t i, Slot&& slot) {
+  if (w.valid[i] == 0) return;
+  const auto& c = w.corners[i];
+  for (int k = 0; k < 3; ++k) {
+    const int a = c[static_cast<std::size_t>(k)];
+    const int b = c[static_cast<std::size_t>((k + 1) % 3)];
+    if (a != b) slot(static_cast<int>(i) * 3 + k, a < b ? a : b, a < b ? b : a);
   }
-  for (std::size_t v = 1; v < bucketStart.size(); ++v) bucketStart[v] += bucketStart[v - 1];
-  LargeVector<int> slots(static_cast<std::size_t>(bucketStart.back()));
-  LargeVector<int> fill(bucketStart.begin(), bucketStart.end() - 1);
-  for (std::size_t i = 0; i < n; ++i) {
-    if (w.valid[i] == 0) continue;
-    for (int k = 0; k < 3; ++k) {
-      const int a = w.corners[i][static_cast<std::size_t>(k)];
-      const int b = w.corners[i][static_cast<std::size_t>((k + 1) % 3)];
-      if (a == b) continue;
-      slots[static_cast<std::size_t>(fill[static_cast<std::size_t>(a < b ? a : b)]++)] =
-          static_cast<int>(i) * 3 + k;
-    }
-  }
-  w.edges.assign(n, {-1, -1, -1});
-  w.edgeTriangles.clear();
-  w.edgeTriangles.reserve(slots.size());
-  LargeVector<int> seenBy(vn + 1, 0);     // the smaller vertex whose bucket last met v
-  LargeVector<int> edgeOfEnd(vn + 1, -1);  // the edge to v within that bucket
+}
+
+// The edges whose smaller vertex lies in one range of vertex ids: numbered from 0 in
+// increasing order of that vertex, and within one vertex in the order of their first slot.
+struct EdgeRange {
+  LargeVector<int> slots;          // the range's slots, by smaller vertex, in slot order
+  LargeVector<int> edgeTriangles;  // per edge of the range: distinct triangles using it
+};
+
+// Numbers the edges of the slots of range (bucketed by smaller vertex from low), writing
+// each slot's edge number within the range to w.edges.
+void NumberRangeEdges(ComponentWalk& w, EdgeRange& range, const LargeVector<int>& bucketStart) {
   LargeVector<int> lastTriangle;
-  lastTriangle.reserve(slots.size());
-  for (std::size_t m = 1; m <= vn; ++m) {
-    for (int s = bucketStart[m]; s < bucketStart[m + 1]; ++s) {
-      const int slot = slots[static_cast<std::size_t>(s)];
+  std::vector<std::array<int, 2>> seen;  // (larger vertex, edge) of the bucket's edges
+  for (std::size_t m = 0; m + 1 < bucketStart.size(); ++m) {
+    const auto first = static_cast<std::size_t>(bucketStart[m]);
+    const auto last = static_cast<std::size_t>(bucketStart[m + 1]);
+    seen.clear();
+    // A bucket holds a vertex's edges to larger vertices, a handful on most meshes: one
+    // look along the bucket's edges so far; a large one is looked up in order of vertices.
+    const bool large = last - first > 64;
+    for (std::size_t s = first; s < last; ++s) {
+      const int slot = range.slots[s];
       const auto i = static_cast<std::size_t>(slot / 3);
       const int k = slot % 3;
       const int a = w.corners[i][static_cast<std::size_t>(k)];
       const int b = w.corners[i][static_cast<std::size_t>((k + 1) % 3)];
-      const auto other = static_cast<std::size_t>(a < b ? b : a);
-      if (seenBy[other] != static_cast<int>(m)) {
-        seenBy[other] = static_cast<int>(m);
-        edgeOfEnd[other] = static_cast<int>(w.edgeTriangles.size());
-        w.edgeTriangles.push_back(0);
+      const int other = a < b ? b : a;
+      int e = -1;
+      if (large) {
+        const auto at = std::lower_bound(seen.begin(), seen.end(), std::array<int, 2>{other, -1});
+        if (at != seen.end() && (*at)[0] == other) {
+          e = (*at)[1];
+        } else {
+          e = static_cast<int>(range.edgeTriangles.size());
+          seen.insert(at, {other, e});
+        }
+      } else {
+        for (const auto& [v, edge] : seen) {
+          if (v == other) e = edge;
+        }
+        if (e < 0) {
+          e = static_cast<int>(range.edgeTriangles.size());
+          seen.push_back({other, e});
+        }
+      }
+      if (e == static_cast<int>(range.edgeTriangles.size())) {
+        range.edgeTriangles.push_back(0);
         lastTriangle.push_back(-1);
       }
-      const auto e = static_cast<std::size_t>(edgeOfEnd[other]);
-      w.edges[i][static_cast<std::size_t>(k)] = static_cast<int>(e);
-      if (lastTriangle[e] != static_cast<int>(i)) {  // a folded triangle counts once
-        lastTriangle[e] = static_cast<int>(i);
-        ++w.edgeTriangles[e];
+      w.edges[i][static_cast<std::size_t>(k)] = e;
+      if (lastTriangle[static_cast<std::size_t>(e)] != static_cast<int>(i)) {  // a folded triangle counts once
+        lastTriangle[static_cast<std::size_t>(e)] = static_cast<int>(i);
+        ++range.edgeTriangles[static_cast<std::size_t>(e)];
       }
     }
   }
+}
+
+// The undirected edges, bucketed by their smaller vertex: linear in the slots. The vertex
+// ids are cut into one range per thread; each slice of triangles hands its slots to the
+// ranges in slot order, each range numbers its edges, and the ranges' edges follow one
+// another: the numbering is that of one thread.
+void BuildEdgesOn(ComponentWalk& w, std::size_t threads) {
+  const auto n = static_cast<std::size_t>(w.triangleCount);
+  const auto vn = static_cast<std::size_t>(w.vertexCount);
+  const std::size_t width = std::max<std::size_t>(1, (vn + threads - 1) / threads);
+  auto rangeOf = [width](int v) { return static_cast<std::size_t>(v - 1) / width; };
+  // handed[slice][range]: the slice's slots whose smaller vertex lies in the range.
+  std::vector<std::vector<LargeVector<int>>> handed(threads, std::vector<LargeVector<int>>(threads));
+  w.edges.resize(n);  // each slice is the first to touch its part
+  common::RunOnSlices(threads, n, [&](std::size_t slice, std::size_t begin, std::size_t end) {
+    auto& mine = handed[slice];
+    std::vector<std::size_t> count(threads, 0);
+    for (std::size_t i = begin; i < end; ++i) {
+      w.edges[i] = {-1, -1, -1};
+      ForEachEdgeSlot(w, i, [&](int, int low, int) { ++count[rangeOf(low)]; });
+    }
+    for (std::size_t r = 0; r < threads; ++r) mine[r].resize(count[r]);
+    count.assign(threads, 0);
+    for (std::size_t i = begin; i < end; ++i) {
+      ForEachEdgeSlot(w, i, [&](int slot, int low, int) {
+        const std::size_t r = rangeOf(low);
+        mine[r][count[r]++] = slot;
+      });
+    }
+  });
+  std::vector<EdgeRange> ranges(threads);
+  common::RunOnThreads(threads, [&](std::size_t r) {
+    const std::size_t low = 1 + r * width;
+    const std::size_t high = std::min(vn + 1, low + width);  // vertices [low, high)
+    if (low >= high) return;
+    LargeVector<int> bucketStart(high - low + 1, 0);
+    std::size_t count = 0;
+    for (std::size_t slice = 0; slice < threads; ++slice) count += handed[slice][r].size();
+    auto smaller = [&w](int slot) {
+      const auto& c = w.corners[static_cast<std::size_t>(slot / 3)];
+      const int a = c[static_cast<std::size_t>(slot % 3)];
+      const int b = c[static_cast<std::size_t>((slot % 3 + 1) % 3)];
+      return static_cast<std::size_t>(a < b ? a : b);
+    };
+    for (std::size_t slice = 0; slice < threads; ++slice) {
+      for (const int slot : handed[slice][r]) ++bucketStart[smaller(slot) - low + 1];
+    }
+    for (std::size_t v = 1; v < bucketStart.size(); ++v) bucketStart[v] += bucketStart[v - 1];
+    EdgeRange& range = ranges[r];
+    range.slots.resize(count);
+    LargeVector<int> fill(bucketStart.begin(), bucketStart.end() - 1);
+    for (std::size_t slice = 0; slice < threads; ++slice) {
+      for (const int slot : handed[slice][r]) {
+        range.slots[static_cast<std::size_t>(fill[smaller(slot) - low]++)] = slot;
+      }
+      handed[slice][r] = {};
+    }
+    NumberRangeEdges(w, range, bucketStart);
+  });
+  std::vector<std::size_t> offset(threads + 1, 0);
+  for (std::size_t r = 0; r < threads; ++r) offset[r + 1] = offset[r] + ranges[r].edgeTriangles.size();
+  w.edgeTriangles.resize(offset[threads]);
+  common::RunOnThreads(threads, [&](std::size_t r) {
+    const EdgeRange& range = ranges[r];
+    const int shift = static_cast<int>(offset[r]);
+    for (const int slot : range.slots) w.edges[static_cast<std::size_t>(slot / 3)][static_cast<std::size_t>(slot % 3)] += shift;
+    std::copy(range.edgeTriangles.begin(), range.edgeTriangles.end(), w.edgeTriangles.begin() + static_cast<long>(offset[r]));
+  });
+}
+
+void BuildEdges(ComponentWalk& w) {
+  const std::size_t threads = WorkThreads(w.triangleCount);
+  if (threads > 1) {
+    try {
+      BuildEdgesOn(w, threads);
+      return;
+    } catch (const std::system_error&) {
+      // No thread could be started: the whole table on the calling thread.
+    }
+  }
+  BuildEdgesOn(w, 1);
 }
 
 void ReadGeometry(VexCldMeshCleaner::T_Mesh& mesh, ComponentWalk& w) {
@@ -215,19 +312,133 @@ void Walk(ComponentWalk& w, int seed, int from, int to, std::vector<int>& queue)
 // lowest id, all turned when the largest one's flip is set; a non-orientable one is walked
 // again from its largest triangle. Then the links left inconsistent are collected and the
 // components' triangles grouped in increasing id order.
+// The root of triangle i in the forest of LabelComponents (seeds only are linked among
+// themselves) and the flip parity of i relative to it; halves the seeds' paths on the way.
+std::pair<int, unsigned char> FindRoot(ComponentWalk& w, const LargeVector<unsigned char>& isSeed, int i) {
+  unsigned char parity = 0;
+  if (isSeed[static_cast<std::size_t>(i)] == 0) {
+    parity = w.flip[static_cast<std::size_t>(i)];
+    i = w.componentOf[static_cast<std::size_t>(i)];
+  }
+  while (w.componentOf[static_cast<std::size_t>(i)] != i) {
+    const int up = w.componentOf[static_cast<std::size_t>(i)];
+    const int upper = w.componentOf[static_cast<std::size_t>(up)];
+    if (upper != up) {  // path halving: i skips to its grandparent, parities joined
+      w.flip[static_cast<std::size_t>(i)] ^= w.flip[static_cast<std::size_t>(up)];
+      w.componentOf[static_cast<std::size_t>(i)] = upper;
+    }
+    parity ^= w.flip[static_cast<std::size_t>(i)];
+    i = w.componentOf[static_cast<std::size_t>(i)];
+  }
+  return {i, parity};
+}
+
+// Labels the components, numbered in increasing order of their lowest id, and sets each
+// triangle's flip relative to that lowest triangle along the links: for an orientable
+// component the flips of a walk from it (they do not depend on the path), for another some
+// flips the caller walks again. Each slice of ids is walked on a thread of its own over the
+// links within it, its walks' first triangles (seeds) then joined across the links between
+// slices, the lower seed the root; the labels do not depend on the slices. Returns the lowest
+// id of each component.
+std::vector<int> LabelComponents(ComponentWalk& w) {
+  const auto n = static_cast<std::size_t>(w.triangleCount);
+  w.componentOf.resize(n);
+  w.flip.resize(n);
+  LargeVector<unsigned char> isSeed(n);
+  const std::size_t threads = WorkThreads(w.triangleCount);
+  std::vector<std::vector<int>> seeds(threads);               // per slice, increasing
+  std::vector<std::vector<std::array<int, 2>>> across(threads);  // (i, slot), u beyond the slice
+  auto walkSlice = [&](std::size_t slice, std::size_t begin, std::size_t end) {
+    std::vector<int> mine;
+    std::vector<std::array<int, 2>> out;
+    for (std::size_t i = begin; i < end; ++i) {
+      w.componentOf[i] = -1;
+      w.flip[i] = 0;
+      isSeed[i] = 0;
+    }
+    std::vector<int> queue;
+    for (std::size_t s = begin; s < end; ++s) {
+      if (w.valid[s] == 0 || w.componentOf[s] >= 0) continue;
+      const int seed = static_cast<int>(s);
+      mine.push_back(seed);
+      isSeed[s] = 1;
+      w.componentOf[s] = seed;
+      queue.assign(1, seed);
+      for (std::size_t q = 0; q < queue.size(); ++q) {
+        const auto t = static_cast<std::size_t>(queue[q]);
+        for (int k = 0; k < 3; ++k) {
+          const int u = w.links[t][static_cast<std::size_t>(k)] - 1;
+          if (u < 0) continue;
+          const auto uu = static_cast<std::size_t>(u);
+          if (uu < begin || uu >= end) {
+            if (uu > t) out.push_back({static_cast<int>(t), k});
+            continue;
+          }
+          if (w.componentOf[uu] >= 0) continue;
+          w.componentOf[uu] = seed;
+          w.flip[uu] = w.flip[t] ^ w.inconsistent[t][static_cast<std::size_t>(k)];
+          queue.push_back(u);
+        }
+      }
+    }
+    seeds[slice] = std::move(mine);
+    across[slice] = std::move(out);
+  };
+  RunSlices(threads, n, walkSlice, [&] {
+    seeds.assign(threads, {});
+    across.assign(threads, {});
+  });
+  // The links between slices join the seeds' trees, the larger root under the smaller.
+  for (const auto& links : across) {
+    for (const auto& [i, k] : links) {
+      const int u = w.links[static_cast<std::size_t>(i)][static_cast<std::size_t>(k)] - 1;
+      const auto [ri, pi] = FindRoot(w, isSeed, i);
+      const auto [ru, pu] = FindRoot(w, isSeed, u);
+      if (ri == ru) continue;
+      const int low = std::min(ri, ru);
+      const int high = std::max(ri, ru);
+      w.componentOf[static_cast<std::size_t>(high)] = low;
+      w.flip[static_cast<std::size_t>(high)] =
+          pi ^ pu ^ w.inconsistent[static_cast<std::size_t>(i)][static_cast<std::size_t>(k)];
+    }
+  }
+  // Every seed straight under its root; the roots, in increasing order, are the components.
+  std::vector<int> roots;
+  for (const auto& mine : seeds) {
+    for (const int seed : mine) {
+      const auto [root, parity] = FindRoot(w, isSeed, seed);
+      if (root == seed) roots.push_back(seed);
+      w.componentOf[static_cast<std::size_t>(seed)] = root;
+      w.flip[static_cast<std::size_t>(seed)] = parity;
+    }
+  }
+  auto number = [&roots](int root) {
+    return static_cast<int>(std::lower_bound(roots.begin(), roots.end(), root) - roots.begin());
+  };
+  // Each triangle but the seeds takes its seed's root and parity; then the seeds.
+  RunSlices(threads, n, [&](std::size_t, std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) {
+      if (w.valid[i] == 0 || isSeed[i] != 0) continue;
+      const auto seed = static_cast<std::size_t>(w.componentOf[i]);
+      w.flip[i] ^= w.flip[seed];
+      w.componentOf[i] = number(w.componentOf[seed]);
+    }
+  });
+  RunSlices(threads, seeds.size(), [&](std::size_t, std::size_t begin, std::size_t end) {
+    for (std::size_t slice = begin; slice < end; ++slice) {
+      for (const int seed : seeds[slice]) {
+        w.componentOf[static_cast<std::size_t>(seed)] = number(w.componentOf[static_cast<std::size_t>(seed)]);
+      }
+    }
+  });
+  return roots;
+}
+
 void WalkFromLargest(ComponentWalk& w) {
   const auto n = static_cast<std::size_t>(w.triangleCount);
-  w.componentOf.assign(n, -1);
-  w.flip.assign(n, 0);
-  std::vector<int> largest;
+  std::vector<int> largest = LabelComponents(w);
+  for (int& first : largest) ++first;  // 1-based ids
   std::vector<int> queue;
-  for (int s = 1; s <= w.triangleCount; ++s) {
-    if (w.valid[Index(s)] == 0 || w.componentOf[Index(s)] >= 0) continue;
-    const int c = static_cast<int>(largest.size());
-    queue.clear();
-    Walk(w, s, -1, c, queue);
-    largest.push_back(s);
-  }
   const auto components = largest.size();
   std::vector<unsigned char> orientable(components, 1);
   for (int t = 1; t <= w.triangleCount; ++t) {

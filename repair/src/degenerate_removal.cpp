@@ -113,10 +113,31 @@ std::vector<int> DegenerateRemover::Star(int v) {
 }
 
 // The cleaner's small-angle test: |e_i x e_j| = |e_i| |e_j| sin of the corner between them.
+// Squared first, without roots: a corner whose squared cross product exceeds the squared
+// limit by far more than the rounding of either form is clear of it; a triangle whose three
+// corners are clear is not degenerate. Any other (near the limit, tiny, huge or NaN values)
+// takes the test with roots, which decides.
 bool DegenerateRemover::IsDegenerate(const std::array<Point, 3>& p) const {
   using namespace vexcld::common;
+  constexpr double kMargin = 1e-9;       // relative, on squares
+  constexpr double kSmallest = 1e-290;   // squares above this keep their precision
   double e[3][3];
   EdgeVectors(p, e);
+  const double squared[3] = {SquaredLength(e[0]), SquaredLength(e[1]), SquaredLength(e[2])};
+  bool clear = true;
+  for (int i = 0; i < 3 && clear; ++i) {
+    double cross[3];
+    Cross(e[i], e[Next(i)], cross);
+    const double crossSquared = SquaredLength(cross);
+    if (_sine == 0.0) {
+      clear = crossSquared > 0.0;
+    } else {
+      const double bound = squared[i] * squared[Next(i)] * (_sine * _sine);
+      clear = squared[i] > kSmallest && squared[Next(i)] > kSmallest && bound > kSmallest &&
+              crossSquared > bound * (1.0 + kMargin);
+    }
+  }
+  if (clear) return false;
   const double length[3] = {Length(e[0]), Length(e[1]), Length(e[2])};
   for (int i = 0; i < 3; ++i) {
     double cross[3];
@@ -195,8 +216,7 @@ std::vector<int> DegenerateRemover::Prepare() {
                     });
   const std::size_t threads = detail::ReadThreads(_mesh, triangleCount);
   std::vector<PrepareSlice> slices(threads);
-  auto body = [&](std::size_t slice, std::size_t begin, std::size_t end) {
-    PrepareSlice& out = slices[slice];
+  auto scan = [&](PrepareSlice& out, std::size_t begin, std::size_t end) {
     for (std::size_t i = begin; i < end; ++i) {
       const int t = static_cast<int>(i) + 1;
       if (!_mesh.IsValidTriangle(t)) continue;
@@ -225,6 +245,12 @@ std::vector<int> DegenerateRemover::Prepare() {
       }
       if (IsDegenerate(p)) out.candidates.push_back(t);
     }
+  };
+  // Each slice gathers on its own stack, away from the cache lines of the others' results.
+  auto body = [&](std::size_t slice, std::size_t begin, std::size_t end) {
+    PrepareSlice out;
+    scan(out, begin, end);
+    slices[slice] = std::move(out);
   };
   detail::RunSlices(threads, static_cast<std::size_t>(triangleCount), body,
                     [&] { slices.assign(threads, PrepareSlice{}); });

@@ -11,6 +11,7 @@
 #include "component_walk.h"
 #include "ray_crossings.h"
 #include "winding_number.h"
+#include "work_threads.h"
 
 namespace vexcld::repair {
 
@@ -31,23 +32,50 @@ struct ClosedComponent {
   std::array<double, 3> probe{};  // centroid of its largest triangle
 };
 
+// The volume is the sum of the triangles' terms in the component's order; on several
+// threads the terms are found first and then summed in that order, the same sum. The box
+// starts at the seed's first corner on every slice, so the slices' boxes join to the one box.
 ClosedComponent Describe(const detail::ComponentWalk& w, int c) {
   ClosedComponent d;
   d.component = c;
   const int seed = w.largest[static_cast<std::size_t>(c)];
   const auto& seedCorners = w.corners[Index(seed)];
   const double* origin = w.points[Index(seedCorners[0])].data();
-  d.low = d.high = w.points[Index(seedCorners[0])];
-  for (int q = w.start[static_cast<std::size_t>(c)]; q < w.start[static_cast<std::size_t>(c) + 1]; ++q) {
-    const int t = w.order[static_cast<std::size_t>(q)];
-    const double term = detail::SignedVolumeTerm(w, t, origin);
-    d.volume += w.flip[Index(t)] != 0 ? -term : term;
-    for (const int v : w.corners[Index(t)]) {
-      const auto& p = w.points[Index(v)];
-      for (std::size_t a = 0; a < 3; ++a) {
-        d.low[a] = std::min(d.low[a], p[a]);
-        d.high[a] = std::max(d.high[a], p[a]);
-      }
+  const auto first = static_cast<std::size_t>(w.start[static_cast<std::size_t>(c)]);
+  const auto count = static_cast<std::size_t>(w.start[static_cast<std::size_t>(c) + 1]) - first;
+  const std::size_t threads = detail::WorkThreads(static_cast<int>(count));
+  std::vector<double> terms(count);
+  struct Box {
+    std::array<double, 3> low, high;
+  };
+  const Box start = {w.points[Index(seedCorners[0])], w.points[Index(seedCorners[0])]};
+  std::vector<Box> boxes(threads, start);
+  detail::RunSlices(
+      threads, count,
+      [&](std::size_t slice, std::size_t begin, std::size_t end) {
+        Box box = start;
+        for (std::size_t q = begin; q < end; ++q) {
+          const int t = w.order[first + q];
+          const double term = detail::SignedVolumeTerm(w, t, origin);
+          terms[q] = w.flip[Index(t)] != 0 ? -term : term;
+          for (const int v : w.corners[Index(t)]) {
+            const auto& p = w.points[Index(v)];
+            for (std::size_t a = 0; a < 3; ++a) {
+              box.low[a] = std::min(box.low[a], p[a]);
+              box.high[a] = std::max(box.high[a], p[a]);
+            }
+          }
+        }
+        boxes[slice] = box;
+      },
+      [&] { boxes.assign(threads, start); });
+  for (const double term : terms) d.volume += term;
+  d.low = start.low;
+  d.high = start.high;
+  for (const Box& box : boxes) {
+    for (std::size_t a = 0; a < 3; ++a) {
+      d.low[a] = std::min(d.low[a], box.low[a]);
+      d.high[a] = std::max(d.high[a], box.high[a]);
     }
   }
   for (std::size_t a = 0; a < 3; ++a) {
@@ -97,9 +125,12 @@ int ChooseOrientations(detail::ComponentWalk& w) {
   for (std::size_t j = 0; j < closed.size(); ++j) {
     const auto c = static_cast<std::size_t>(closed[j].component);
     const long long size = w.start[c + 1] - w.start[c];
-    long long probes = 0;
-    for (std::size_t i = 0; i < closed.size(); ++i) probes += i != j && InBox(closed[j], closed[i].probe);
-    if (size >= kGridTriangles && probes * size >= kGridWork) grids[j].emplace(w, closed[j].component);
+    std::vector<std::array<double, 3>> probes;
+    for (std::size_t i = 0; i < closed.size(); ++i) {
+      if (i != j && InBox(closed[j], closed[i].probe)) probes.push_back(closed[i].probe);
+    }
+    const auto work = static_cast<long long>(probes.size()) * size;
+    if (size >= kGridTriangles && work >= kGridWork) grids[j].emplace(w, closed[j].component, probes);
   }
   std::vector<int> depth(closed.size(), 0);
   for (std::size_t i = 0; i < closed.size(); ++i) {

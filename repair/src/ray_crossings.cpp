@@ -3,6 +3,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "work_threads.h"
 
 namespace vexcld::repair::detail {
 
@@ -29,69 +33,125 @@ std::array<double, 4> YzBox(const ComponentWalk& walk, int t) {
 
 }  // namespace
 
-CrossingGrid::CrossingGrid(const ComponentWalk& walk, int component) {
+CrossingGrid::CrossingGrid(const ComponentWalk& walk, int component,
+                           const std::vector<std::array<double, 3>>& probes) {
   const auto c = static_cast<std::size_t>(component);
-  const int first = walk.start[c];
-  const int last = walk.start[c + 1];
-  double highY = 0.0;
-  double highZ = 0.0;
-  for (int q = first; q < last; ++q) {
-    const std::array<double, 4> box = YzBox(walk, walk.order[static_cast<std::size_t>(q)]);
-    const bool any = q > first;
-    _lowY = any ? std::min(_lowY, box[0]) : box[0];
-    _lowZ = any ? std::min(_lowZ, box[1]) : box[1];
-    highY = any ? std::max(highY, box[2]) : box[2];
-    highZ = any ? std::max(highZ, box[3]) : box[3];
+  const auto first = static_cast<std::size_t>(walk.start[c]);
+  const auto count = static_cast<std::size_t>(walk.start[c + 1]) - first;
+  auto triangle = [&](std::size_t q) { return walk.order[first + q]; };
+  const std::size_t threads = WorkThreads(static_cast<int>(count));
+  // The component's box in the y-z plane, per slice and then joined (low y, low z, high y,
+  // high z; minima and maxima do not depend on the slices).
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  const std::array<double, 4> none = {kInf, kInf, -kInf, -kInf};
+  std::vector<std::array<double, 4>> boxes(threads, none);
+  RunSlices(
+      threads, count,
+      [&](std::size_t slice, std::size_t begin, std::size_t end) {
+        std::array<double, 4> all = none;
+        for (std::size_t q = begin; q < end; ++q) {
+          const std::array<double, 4> box = YzBox(walk, triangle(q));
+          all = {std::min(all[0], box[0]), std::min(all[1], box[1]), std::max(all[2], box[2]),
+                 std::max(all[3], box[3])};
+        }
+        boxes[slice] = all;
+      },
+      [&] { boxes.assign(threads, none); });
+  std::array<double, 4> all = none;
+  for (const auto& box : boxes) {
+    all = {std::min(all[0], box[0]), std::min(all[1], box[1]), std::max(all[2], box[2]), std::max(all[3], box[3])};
   }
-  const int triangles = last - first;
-  _cells = std::clamp(static_cast<int>(std::sqrt(static_cast<double>(triangles) / 2.0)), 1, kMostCells);
+  _lowY = all[0];
+  _lowZ = all[1];
+  const double highY = all[2];
+  const double highZ = all[3];
+  _cells = std::clamp(static_cast<int>(std::sqrt(static_cast<double>(count) / 2.0)), 1, kMostCells);
   _cellY = std::max((highY - _lowY) / _cells, 1e-300);
   _cellZ = std::max((highZ - _lowZ) / _cells, 1e-300);
-  auto cellRange = [&](int t, int& y0, int& y1, int& z0, int& z1) {
-    const std::array<double, 4> box = YzBox(walk, t);
-    auto cell = [this](double x, double low, double size) {
-      const double k = std::floor((x - low) / size);
-      return static_cast<int>(std::clamp(k, 0.0, static_cast<double>(_cells - 1)));
-    };
-    y0 = cell(box[0], _lowY, _cellY);
-    y1 = cell(box[2], _lowY, _cellY);
-    z0 = cell(box[1], _lowZ, _cellZ);
-    z1 = cell(box[3], _lowZ, _cellZ);
+  const auto side = static_cast<std::size_t>(_cells);
+  // The cells the probes fall in, as Winding finds them.
+  for (const auto& p : probes) {
+    const std::optional<std::size_t> cell = CellOf(p);
+    if (cell) _filled.push_back(*cell);
+  }
+  std::sort(_filled.begin(), _filled.end());
+  _filled.erase(std::unique(_filled.begin(), _filled.end()), _filled.end());
+  std::vector<std::uint64_t> isFilled((side * side + 63) / 64, 0);
+  std::vector<unsigned char> rowFilled(side, 0);  // per y: a filled cell in that row
+  for (const std::size_t cell : _filled) {
+    isFilled[cell / 64] |= std::uint64_t{1} << (cell % 64);
+    rowFilled[cell / side] = 1;
+  }
+  auto cell = [this](double x, double low, double size) {
+    const double k = std::floor((x - low) / size);
+    return static_cast<std::size_t>(std::clamp(k, 0.0, static_cast<double>(_cells - 1)));
   };
-  const std::size_t cells = static_cast<std::size_t>(_cells) * static_cast<std::size_t>(_cells);
-  _start.assign(cells + 1, 0);
-  for (int q = first; q < last; ++q) {
-    int y0, y1, z0, z1;
-    cellRange(walk.order[static_cast<std::size_t>(q)], y0, y1, z0, z1);
-    for (int y = y0; y <= y1; ++y) {
-      for (int z = z0; z <= z1; ++z) ++_start[static_cast<std::size_t>(y) * _cells + z + 1];
-    }
+  // Per slice, the (filled cell, triangle) pairs of its triangles in order; joined slice by
+  // slice, each cell lists its triangles in the component's order whatever the thread count.
+  std::vector<std::vector<std::array<int, 2>>> hits(threads);
+  RunSlices(
+      threads, count,
+      [&](std::size_t slice, std::size_t begin, std::size_t end) {
+        auto& mine = hits[slice];
+        mine.clear();
+        for (std::size_t q = begin; q < end; ++q) {
+          const int t = triangle(q);
+          const std::array<double, 4> box = YzBox(walk, t);
+          const std::size_t y0 = cell(box[0], _lowY, _cellY);
+          const std::size_t y1 = cell(box[2], _lowY, _cellY);
+          bool anyRow = false;
+          for (std::size_t y = y0; y <= y1 && !anyRow; ++y) anyRow = rowFilled[y] != 0;
+          if (!anyRow) continue;  // most triangles: no probe in their rows
+          const std::size_t z0 = cell(box[1], _lowZ, _cellZ);
+          const std::size_t z1 = cell(box[3], _lowZ, _cellZ);
+          for (std::size_t y = y0; y <= y1; ++y) {
+            if (rowFilled[y] == 0) continue;
+            for (std::size_t z = z0; z <= z1; ++z) {
+              const std::size_t k = y * side + z;
+              if ((isFilled[k / 64] >> (k % 64) & 1) == 0) continue;
+              mine.push_back({FilledSlot(k), t});
+            }
+          }
+        }
+      },
+      [&] { hits.assign(threads, {}); });
+  _start.assign(_filled.size() + 1, 0);
+  for (const auto& mine : hits) {
+    for (const auto& hit : mine) ++_start[static_cast<std::size_t>(hit[0]) + 1];
   }
-  for (std::size_t k = 0; k < cells; ++k) _start[k + 1] += _start[k];
-  _triangles.resize(static_cast<std::size_t>(_start[cells]));
+  for (std::size_t k = 0; k < _filled.size(); ++k) _start[k + 1] += _start[k];
+  _triangles.resize(static_cast<std::size_t>(_start.back()));
   std::vector<int> fill(_start.begin(), _start.end() - 1);
-  for (int q = first; q < last; ++q) {
-    const int t = walk.order[static_cast<std::size_t>(q)];
-    int y0, y1, z0, z1;
-    cellRange(t, y0, y1, z0, z1);
-    for (int y = y0; y <= y1; ++y) {
-      for (int z = z0; z <= z1; ++z) _triangles[static_cast<std::size_t>(fill[static_cast<std::size_t>(y) * _cells + z]++)] = t;
-    }
+  for (const auto& mine : hits) {
+    for (const auto& hit : mine) _triangles[static_cast<std::size_t>(fill[static_cast<std::size_t>(hit[0])]++)] = hit[1];
   }
+}
+
+std::optional<std::size_t> CrossingGrid::CellOf(const std::array<double, 3>& p) const {
+  const double ky = std::floor((p[1] - _lowY) / _cellY);
+  const double kz = std::floor((p[2] - _lowZ) / _cellZ);
+  if (!(ky >= 0.0 && ky < _cells && kz >= 0.0 && kz < _cells)) return std::nullopt;
+  return static_cast<std::size_t>(ky) * static_cast<std::size_t>(_cells) + static_cast<std::size_t>(kz);
+}
+
+int CrossingGrid::FilledSlot(std::size_t cell) const {
+  const auto at = std::lower_bound(_filled.begin(), _filled.end(), cell);
+  return at != _filled.end() && *at == cell ? static_cast<int>(at - _filled.begin()) : -1;
 }
 
 std::optional<int> CrossingGrid::Winding(const ComponentWalk& walk, const LargeVector<unsigned char>& flip,
                                          const std::array<double, 3>& p) const {
-  const double ky = std::floor((p[1] - _lowY) / _cellY);
-  const double kz = std::floor((p[2] - _lowZ) / _cellZ);
-  if (!(ky >= 0.0 && ky < _cells && kz >= 0.0 && kz < _cells)) {
+  const std::optional<std::size_t> inside = CellOf(p);
+  if (!inside) {
     // Beyond the grid the ray meets no triangle, unless p lies on the grid's far border.
     const bool border = p[1] >= _lowY && p[1] <= _lowY + _cellY * _cells && p[2] >= _lowZ &&
                         p[2] <= _lowZ + _cellZ * _cells;
     if (border) return std::nullopt;
     return 0;
   }
-  const std::size_t cell = static_cast<std::size_t>(ky) * static_cast<std::size_t>(_cells) + static_cast<std::size_t>(kz);
+  const int slot = FilledSlot(*inside);
+  if (slot < 0) return std::nullopt;  // a cell of no probe: its triangles are not listed
+  const auto cell = static_cast<std::size_t>(slot);
   int winding = 0;
   for (int k = _start[cell]; k < _start[cell + 1]; ++k) {
     const int t = _triangles[static_cast<std::size_t>(k)];

@@ -4,10 +4,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
+#include <tuple>
 #include <vector>
 
 #include "VexCldRepair/component_analysis.h"
 #include "VexCldRepair/orientation.h"
+#include "VexCldRepair/repair_library.h"
 #include "fault_injection_mesh.h"
 #include "generated_meshes.h"
 #include "hand_mesh.h"
@@ -204,5 +207,72 @@ TEST(OrientationTest, AFaultAtAnyMeshCallLeavesWholeTrianglesAndASecondRunFinish
     // The run that failed flipped a prefix of the shuffled triangles; the second the rest.
     EXPECT_TRUE(std::equal(report.flippedTriangles.rbegin(), report.flippedTriangles.rend(),
                            shuffle.rbegin()));
+  }
+}
+
+// The walk runs on several threads, each over a slice of triangle ids, its pieces joined
+// across the slices: with the triangles shuffled, most links cross slices, and a Möbius strip
+// and nested cubes take every path. One thread and eight give the same flips, the same
+// report and the same analysis.
+TEST(OrientationTest, FlipsAndComponentsDoNotDependOnTheThreadCount) {
+  vexcld::testing::GeneratedMesh torus = vexcld::testing::MakeTorus(200000);  // R 4, r 1
+  SoupArrays all{std::move(torus.coordinates), std::move(torus.corners)};
+  all.Add(MakeMoebius(3000));
+  for (int k = 0; k < 40; ++k) {
+    const double angle = 2.0 * 3.14159265358979323846 * (k + 0.37) / 40;
+    const double radius = k % 2 == 0 ? 4.0 : 2.2;
+    all.Add(MakeCube(radius * std::cos(angle), radius * std::sin(angle), -0.05, 0.1));
+  }
+  std::vector<int> order(static_cast<std::size_t>(all.TriangleCount()));
+  for (std::size_t t = 0; t < order.size(); ++t) order[t] = static_cast<int>(t);
+  std::shuffle(order.begin(), order.end(), std::mt19937(7));
+  SoupArrays shuffled{all.coordinates, {}};
+  for (std::size_t t = 0; t < order.size(); ++t) {
+    const auto from = static_cast<std::size_t>(order[t]) * 3;
+    const bool turn = t % 3 == 0;
+    shuffled.corners.insert(shuffled.corners.end(), {all.corners[from], all.corners[from + (turn ? 2 : 1)],
+                                                     all.corners[from + (turn ? 1 : 2)]});
+  }
+  struct Run {
+    vexcld::repair::VexCldOrientReport report;
+    std::vector<int> corners;
+    vexcld::repair::VexCldMeshAnalysis analysis;
+  };
+  auto run = [&](unsigned int threads) {
+    vexcld::repair::SetRepairThreads(threads);
+    auto mesh = Host(shuffled);
+    Run r{FixOrientation(mesh), {}, GetComponentAnalysis(mesh)};
+    for (int t = 1; t <= mesh.GetTriangleCount(); ++t) {
+      int c[3];
+      int n[3];
+      unsigned char o = 0;
+      mesh.GetTriangle(t, c, n, o);
+      r.corners.insert(r.corners.end(), {c[0], c[1], c[2]});
+    }
+    vexcld::repair::SetRepairThreads(0);
+    return r;
+  };
+  const Run one = run(1);
+  const Run eight = run(8);
+  EXPECT_EQ(one.report.cavities, 20);
+  ASSERT_EQ(one.report.nonOrientable.size(), 1u);
+  EXPECT_EQ(one.report.nonOrientable[0].triangleCount, 6000);
+  EXPECT_EQ(eight.report.flippedTriangles, one.report.flippedTriangles);
+  EXPECT_EQ(eight.report.orientedComponents, one.report.orientedComponents);
+  EXPECT_EQ(eight.report.changedComponents, one.report.changedComponents);
+  EXPECT_EQ(eight.report.cavities, one.report.cavities);
+  ASSERT_EQ(eight.report.nonOrientable.size(), 1u);
+  EXPECT_EQ(eight.report.nonOrientable[0].largestTriangle, one.report.nonOrientable[0].largestTriangle);
+  EXPECT_EQ(eight.report.nonOrientable[0].contradictions.size(), one.report.nonOrientable[0].contradictions.size());
+  EXPECT_EQ(eight.corners, one.corners);
+  EXPECT_EQ(eight.analysis.componentOf, one.analysis.componentOf);
+  ASSERT_EQ(eight.analysis.components.size(), one.analysis.components.size());
+  for (std::size_t c = 0; c < one.analysis.components.size(); ++c) {
+    const auto& a = one.analysis.components[c];
+    const auto& b = eight.analysis.components[c];
+    EXPECT_EQ(std::tie(a.lowestTriangle, a.largestTriangle, a.triangleCount, a.edgeCount, a.freeEdges, a.closed, a.orientable),
+              std::tie(b.lowestTriangle, b.largestTriangle, b.triangleCount, b.edgeCount, b.freeEdges, b.closed, b.orientable))
+        << "component " << c;
+    EXPECT_EQ(a.signedVolume, b.signedVolume) << "component " << c;
   }
 }

@@ -10,6 +10,8 @@
 
 #include <VexCldMeshCleaner>
 
+#include "VexCldCommon/threads.h"
+
 #include "atomic_output.h"
 #include "clean_attributes.h"
 #include "clean_steps.h"
@@ -202,9 +204,9 @@ int RunClean(const VexCldToolCleanOptions& options, command::VexCldCatalogue cat
   io::MeshData result;
   VexCldToolProvenance provenance;
   std::vector<std::string> attributeWarnings;
+  double writeMs = 0.0;  // compaction and write
   {
-    auto start = std::chrono::steady_clock::now();
-    VexCldToolProgressStep step(progress, "write");
+    const auto start = std::chrono::steady_clock::now();
     VexCldIndexedMesh::Compacted compacted = mesh->GetCompacted();
     if (options.map) provenance = GetProvenance(*mesh, compacted);
     std::vector<int> polygons;
@@ -212,41 +214,59 @@ int RunClean(const VexCldToolCleanOptions& options, command::VexCldCatalogue cat
     mesh.reset();
     result = MeshToWrite(std::move(compacted), std::move(polygons), file, outputFormat);
     attributeWarnings = AttributeWarnings(file, result, outputFormat, options.triangulate);
-    WriteMeshAtomically(options.output, result, options.force,
-                        [&step](std::size_t done, std::size_t all) { step.Report(done, all); });
-    if (options.map) WriteProvenanceMap(*options.map, provenance);
-    const std::vector<std::string> copied =
-        CopyMaterialLibraries(options.input, options.output, file.materialLibraries, options.force);
-    attributeWarnings.insert(attributeWarnings.end(), copied.begin(), copied.end());
-    after.timings.emplace_back("write", ElapsedMs(start));
+    writeMs = ElapsedMs(start);
   }
   // The summary after is that of the file as written; when the format rounds and that
-  // changed the mesh, the mesh before rounding is checked too, to name what changed.
+  // changed the mesh, the mesh before rounding ("exact") is checked too, to name what changed.
   WrittenForm form;
   io::MeshData back = AsReadBack(result, outputFormat, options.jobs, form);
-  if (form.changed) {
-    VexCldToolReport exact;
-    mesh = BuildMesh(options.output, result);
-    RunDiagnostics(*mesh, settings, catalogue, progress, exact);
-    mesh.reset();
-    result = std::move(back);
+  const bool together = options.jobs > 1;
+  if (!form.changed && together) back = result;  // what reads back is what is written
+  // Two jobs that share nothing but the read of result: the write, then the check of the
+  // exact mesh; the build and check of the mesh as it reads back. With one job they run in
+  // turn, the write first.
+  VexCldToolReport exact;
+  // Side by side, the two checks share the threads --jobs allows.
+  VexCldToolCheckSettings exactSettings = settings;
+  VexCldToolCheckSettings afterSettings = settings;
+  if (together && form.changed) {
+    exactSettings.jobs = settings.jobs / 2;
+    afterSettings.jobs = settings.jobs - exactSettings.jobs;
+  }
+  auto writeAndCheckExact = [&] {
     {
-      auto start = std::chrono::steady_clock::now();
-      VexCldToolProgressStep step(progress, "build");
-      mesh = BuildMesh(options.output, result);
-      after.timings.emplace_back("build", ElapsedMs(start));
+      const auto start = std::chrono::steady_clock::now();
+      VexCldToolProgressStep step(progress, "write");
+      WriteMeshAtomically(options.output, result, options.force,
+                          [&step](std::size_t done, std::size_t all) { step.Report(done, all); });
+      if (options.map) WriteProvenanceMap(*options.map, provenance);
+      const std::vector<std::string> copied =
+          CopyMaterialLibraries(options.input, options.output, file.materialLibraries, options.force);
+      attributeWarnings.insert(attributeWarnings.end(), copied.begin(), copied.end());
+      writeMs += ElapsedMs(start);
     }
-    RunDiagnostics(*mesh, settings, catalogue, progress, after);
-    form.changedKeys = ChangedRows(exact, after);
-  } else {
-    auto start = std::chrono::steady_clock::now();
+    if (!form.changed) return;
+    std::unique_ptr<VexCldIndexedMesh> exactMesh = BuildMesh(options.output, result);
+    RunDiagnostics(*exactMesh, exactSettings, catalogue, progress, exact);
+  };
+  auto checkReadBack = [&] {
+    const auto start = std::chrono::steady_clock::now();
+    std::unique_ptr<VexCldIndexedMesh> written;
     {
       VexCldToolProgressStep step(progress, "build");
-      mesh = BuildMesh(options.output, result);
+      written = BuildMesh(options.output, form.changed || together ? back : result);
     }
     after.timings.emplace_back("build", ElapsedMs(start));
-    RunDiagnostics(*mesh, settings, catalogue, progress, after);
+    RunDiagnostics(*written, afterSettings, catalogue, progress, after);
+  };
+  if (together) {
+    common::RunOnThreads(2, [&](std::size_t job) { job == 0 ? writeAndCheckExact() : checkReadBack(); });
+  } else {
+    writeAndCheckExact();
+    checkReadBack();
   }
+  after.timings.insert(after.timings.begin(), {"write", writeMs});
+  if (form.changed) form.changedKeys = ChangedRows(exact, after);
   const std::vector<std::string> worse = WorseClasses(before, after);
   std::vector<std::string> warnings = WriteWarnings(steps, outputFormat);
   warnings.insert(warnings.end(), attributeWarnings.begin(), attributeWarnings.end());
