@@ -114,6 +114,35 @@ void ConfusedPointsOfTheSoup(benchmark::State& state) {
   RunQuery(state, SharedSoup(), ConfusedPoints);
 }
 
+// The floor of GetConfusedPoints: the reads it must make through the interface, one
+// GetTriangle per triangle and one GetVertexCoordinates per vertex, without the table.
+void ConfusedPointsReads(benchmark::State& state, VexCldIndexedMesh& mesh) {
+  VexCldMeshCleaner::T_Mesh& host = mesh;
+  for (auto _ : state) {
+    double sum = 0.0;
+    const int triangles = host.GetTriangleCount();
+    for (int t = 1; t <= triangles; ++t) {
+      int v[3];
+      int n[3];
+      unsigned char o = 0;
+      host.GetTriangle(t, v, n, o);
+      sum += v[0] + v[1] + v[2];
+    }
+    const int vertices = host.GetVertexCount();
+    for (int v = 1; v <= vertices; ++v) {
+      double p[3];
+      host.GetVertexCoordinates(v, p);
+      sum += p[0];
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  PerTriangle(state, mesh.GetTriangleCount());
+}
+
+void ConfusedPointsReadsOfTheTorus(benchmark::State& state) { ConfusedPointsReads(state, SharedTorus()); }
+
+void ConfusedPointsReadsOfTheSoup(benchmark::State& state) { ConfusedPointsReads(state, SharedSoup()); }
+
 // range(0): triangles; range(1): 1 to time GetConfusedPoints with the merge, 0 for the merge
 // alone.
 void WeldSoup(benchmark::State& state) {
@@ -143,6 +172,8 @@ BENCHMARK(LongEdgesTriangles)->Arg(0)->Arg(90)->Arg(101)->Unit(benchmark::kMilli
 BENCHMARK(SmallAnglesTriangles)->Arg(30)->Arg(60)->Unit(benchmark::kMillisecond);
 BENCHMARK(ConfusedPointsOfTheTorus)->Unit(benchmark::kMillisecond);
 BENCHMARK(ConfusedPointsOfTheSoup)->Unit(benchmark::kMillisecond);
+BENCHMARK(ConfusedPointsReadsOfTheTorus)->Unit(benchmark::kMillisecond);
+BENCHMARK(ConfusedPointsReadsOfTheSoup)->Unit(benchmark::kMillisecond);
 BENCHMARK(WeldSoup)
     ->Args({kTriangles, 1})
     ->Args({kTriangles, 0})

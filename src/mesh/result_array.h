@@ -3,6 +3,8 @@
 #ifndef VEXCLD_SRC_MESH_RESULT_ARRAY_H
 #define VEXCLD_SRC_MESH_RESULT_ARRAY_H
 
+#include <vector>
+
 #include <VexCldMeshCleaner>
 
 namespace vexcld {
@@ -20,6 +22,8 @@ inline void ReleaseArray(int*& array) {
 // Copies positions 1..Size() of the list into a new int[] stored in out (left null for an
 // empty list) and returns the number of ints. Created last, after all scratch work.
 int HandOut(const VexCldIntList& list, int*& out);
+// The same for ints collected in a vector.
+int HandOut(const std::vector<int>& list, int*& out);
 
 }  // namespace vexcld
 

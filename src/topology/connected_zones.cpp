@@ -1,25 +1,29 @@
 // Connected zones of the whole mesh.
+#include <vector>
+
+#include "neighbour_table.h"
 #include "traversal.h"
 
 namespace {
 
 // Scans the ids in increasing order and grows a zone from every taken id that no earlier
-// zone claimed; record(zone) files each zone, whose ids the zone list holds in traversal
+// zone claimed; record(zone) files each zone, whose ids the zone vector holds in traversal
 // order. Returns false when the marks cannot be had. The marks are released on return.
 template <typename Record>
 bool ScanZones(vexcld::Mesh& mesh, unsigned char activeOnly, Record record) {
   VexCldBitsArray marks;
   unsigned int count = 0;
   if (!vexcld::SizeMarks(mesh, marks, count)) return false;
-  VexCldIntList zone(vexcld::kZoneListPage);
+  const vexcld::VexCldNeighbourTable table(mesh, count, activeOnly);
+  std::vector<int> zone;
   for (unsigned int t = 1; t <= count; ++t) {
     if (marks.IsSet(t)) continue;
     marks.SetInRange(t);
     const int id = static_cast<int>(t);
-    if (!vexcld::IsTakenTriangle(mesh, id, activeOnly)) continue;
-    zone.Clear();
-    zone.Append(id);
-    vexcld::GrowConnected(mesh, marks, count, zone, activeOnly);
+    if (!table.IsTaken(id)) continue;
+    zone.clear();
+    zone.push_back(id);
+    vexcld::GrowConnectedInTable(table, marks, count, zone);
     record(zone);
   }
   marks.SetSize(0, 0);
@@ -31,12 +35,9 @@ bool ScanZones(vexcld::Mesh& mesh, unsigned char activeOnly, Record record) {
 int VexCldMeshCleaner::GetConnectedZones(int*& zones, unsigned char activeOnly) {
   vexcld::ReleaseArray(zones);
   if (_mesh == nullptr) return 0;
-  VexCldIntList output(vexcld::kZoneListPage);
-  const bool scanned = ScanZones(*_mesh, activeOnly, [&output](const VexCldIntList& zone) {
-    output.Append(0);
-    output.Append(0);
-    output.Append(zone.Size());
-    output.Append(zone.Get(1));
+  std::vector<int> output;
+  const bool scanned = ScanZones(*_mesh, activeOnly, [&output](const std::vector<int>& zone) {
+    output.insert(output.end(), {0, 0, static_cast<int>(zone.size()), zone.front()});
   });
   if (!scanned) return 0;
   return vexcld::HandOut(output, zones) / 4;
@@ -46,13 +47,11 @@ void VexCldMeshCleaner::GetConnectedZones(int*& zones, int& zoneCount, unsigned 
   vexcld::ReleaseArray(zones);
   zoneCount = 0;
   if (_mesh == nullptr) return;
-  VexCldIntList output(vexcld::kZoneListPage);
+  std::vector<int> output;
   int number = 0;
-  const bool scanned = ScanZones(*_mesh, activeOnly, [&output, &number](const VexCldIntList& zone) {
-    output.Append(0);
-    output.Append(++number);
-    output.Append(zone.Size());
-    for (int i = 1; i <= zone.Size(); ++i) output.Append(zone.Get(i));
+  const bool scanned = ScanZones(*_mesh, activeOnly, [&output, &number](const std::vector<int>& zone) {
+    output.insert(output.end(), {0, ++number, static_cast<int>(zone.size())});
+    output.insert(output.end(), zone.begin(), zone.end());
   });
   if (!scanned) return;
   vexcld::HandOut(output, zones);

@@ -1,10 +1,15 @@
 #include <array>
+#include <cmath>
+#include <cstddef>
+#include <random>
 #include <ostream>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include <VexCldCommon/vector_math.h>
 
 #include "hand_mesh.h"
 
@@ -89,6 +94,70 @@ TEST(SmallAnglesTriangles, NoMeshOrEmptyMesh) {
   VexCldMeshCleaner cleaner(&empty);
   EXPECT_EQ(cleaner.GetSmallAnglesTriangles(30, triangles, 1), 0);
   EXPECT_EQ(triangles, nullptr);
+}
+
+// The corner test read plainly: |e[i]| |e[j]| sin >= |e[i] x e[j]| with every length a root.
+bool PlainSmall(const Corners& p, double angle) {
+  using vexcld::common::Cross;
+  using vexcld::common::Difference;
+  using vexcld::common::Length;
+  const double sine = std::sin(angle * 0.017453292519943295);
+  double e[3][3];
+  for (int k = 0; k < 3; ++k) Difference(p[(k + 1) % 3].data(), p[k].data(), e[k]);
+  for (int i = 0; i < 3; ++i) {
+    double cross[3];
+    Cross(e[i], e[(i + 1) % 3], cross);
+    if (Length(e[i]) * Length(e[(i + 1) % 3]) * sine >= Length(cross)) return true;
+  }
+  return false;
+}
+
+// Triangles at limits that the roots meet exactly or nearly (right, equilateral, collinear
+// and doubled corners), lattice points, and scales from 1e-160 to 1e160 where squares leave
+// the normal range, against limits of either sign: the listed ids are those of the plain test.
+TEST(SmallAnglesTriangles, AgreesWithThePlainTestOnRandomTriangles) {
+  std::mt19937 rng(19);
+  const double limits[] = {0, 1e-170, 1, 14.036243467926479, 30, 44.999999999999, 45, 60, 89.9,
+                           90, 179.99, 180, -5, -90};
+  const Corners shapes[] = {kSlim, kCollinear, kDoubled, kRight,
+                            {{{0, 0, 0}, {1, 0, 0}, {0.5, 0.8660254037844386, 0}}},
+                            {{{0, 0, 0}, {2, 0, 0}, {1, 1, 0}}}};
+  for (int round = 0; round < 60; ++round) {
+    HandMesh mesh;
+    std::vector<Corners> corners;
+    for (int t = 0; t < 120; ++t) {
+      Corners c{};
+      const double scale = std::pow(10.0, static_cast<int>(rng() % 321) - 160);
+      if (rng() % 3 == 0) {
+        c = shapes[rng() % 6];
+      } else {
+        for (auto& point : c) {
+          for (double& x : point) x = static_cast<double>(rng() % 5);
+        }
+      }
+      for (auto& point : c) {
+        for (double& x : point) x *= scale;
+      }
+      corners.push_back(c);
+      for (const auto& point : c) mesh.points.push_back(point);
+      HandTriangle tri;
+      tri.v = {3 * t + 1, 3 * t + 2, 3 * t + 3};
+      mesh.triangles.push_back(tri);
+    }
+    mesh.Relink();
+    VexCldMeshCleaner cleaner(&mesh);
+    for (const double angle : limits) {
+      std::vector<int> expected;
+      for (std::size_t t = 0; t < corners.size(); ++t) {
+        if (PlainSmall(corners[t], angle)) expected.push_back(static_cast<int>(t) + 1);
+      }
+      int* triangles = nullptr;
+      const int count = cleaner.GetSmallAnglesTriangles(angle, triangles, 0);
+      EXPECT_EQ(std::vector<int>(triangles, triangles + count), expected)
+          << "round " << round << " angle " << angle;
+      delete[] triangles;
+    }
+  }
 }
 
 }  // namespace

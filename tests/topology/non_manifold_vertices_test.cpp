@@ -156,6 +156,21 @@ TEST(NonManifoldVertices, BrokenLinksMakeTheFanWalkAnswerNo) {
   }
 }
 
+// The rim points and the given number of triangles with random corners in 1..maxVertex and
+// random links in -2..triangles + 2.
+HandMesh BrokenMesh(int triangles, int maxVertex, std::mt19937& random) {
+  HandMesh mesh(RimPoints(5), {});
+  std::uniform_int_distribution<int> vertex(1, maxVertex);
+  std::uniform_int_distribution<int> link(-2, triangles + 2);
+  for (int t = 0; t < triangles; ++t) {
+    HandTriangle tri;
+    tri.v = {vertex(random), vertex(random), vertex(random)};
+    tri.n = {link(random), link(random), link(random)};
+    mesh.triangles.push_back(tri);
+  }
+  return mesh;
+}
+
 // Stars and links drawn at random: neighbour ids in -2..T+2, stars naming triangles that do
 // not hold the vertex, or naming one twice, and vertex ids above the count. Both tests must
 // end with an answer; the sanitizer run checks every read.
@@ -163,15 +178,7 @@ TEST(NonManifoldVertices, RandomBrokenMeshesAlwaysGetAnAnswer) {
   std::mt19937 random(7);
   for (int round = 0; round < 300; ++round) {
     const int triangles = 1 + static_cast<int>(random() % 8);
-    HandMesh mesh(RimPoints(5), {});
-    std::uniform_int_distribution<int> vertex(1, 8);  // 7 and 8 lie above the count
-    std::uniform_int_distribution<int> link(-2, triangles + 2);
-    for (int t = 0; t < triangles; ++t) {
-      HandTriangle tri;
-      tri.v = {vertex(random), vertex(random), vertex(random)};
-      tri.n = {link(random), link(random), link(random)};
-      mesh.triangles.push_back(tri);
-    }
+    HandMesh mesh = BrokenMesh(triangles, 8, random);  // vertices 7 and 8 lie above the count
     if (round % 3 == 0) {
       std::vector<int> star;
       std::uniform_int_distribution<int> listed(0, triangles + 2);  // also ids of no triangle
@@ -182,6 +189,43 @@ TEST(NonManifoldVertices, RandomBrokenMeshesAlwaysGetAnAnswer) {
     for (int v = 0; v <= 8; ++v) {
       EXPECT_LE(Access::IsATopologicalNonManifoldVertex(cleaner, v), 1);
       EXPECT_LE(Access::IsAGeometricalNonManifoldVertex(cleaner, v), 1);
+    }
+  }
+}
+
+// The query over all vertices holds the star's triangles while it walks; the test of one
+// vertex asks the mesh at every step. On broken meshes, with stars that name triangles
+// without the vertex, twice, ids of no triangle, and stars too long to be held, the query
+// lists exactly the vertices that the test of one vertex answers yes for.
+TEST(NonManifoldVertices, QueryAgreesWithTheTestOfEachVertexOnBrokenMeshes) {
+  std::mt19937 random(23);
+  for (int round = 0; round < 400; ++round) {
+    const int triangles = 1 + static_cast<int>(random() % 24);
+    HandMesh mesh = BrokenMesh(triangles, 6, random);
+    std::uniform_int_distribution<int> link(-2, triangles + 2);
+    if (round % 2 == 0) mesh.Relink();  // mostly consistent fans, a few links broken below
+    if (round % 4 == 0) mesh.triangles[0].n[1] = link(random);
+    std::uniform_int_distribution<int> listed(0, triangles + 2);
+    for (int v = 1; v <= 6; ++v) {
+      if (random() % 3 != 0) continue;
+      std::vector<int> star;
+      const int length = 1 + static_cast<int>(random() % 22);  // above 16 now and then
+      for (int i = 0; i < length; ++i) star.push_back(listed(random));
+      mesh.vertexTrianglesOverride[v] = star;
+    }
+    if (round % 5 == 0) mesh.inactiveVertices = {2, 5};
+    VexCldMeshCleaner cleaner(&mesh);
+    for (unsigned char activeOnly : {0, 1}) {
+      std::vector<int> expected;
+      for (int v = 1; v <= mesh.GetVertexCount(); ++v) {
+        if (activeOnly != 0 && mesh.IsActiveVertex(v) == 0) continue;
+        if (Access::IsATopologicalNonManifoldVertex(cleaner, v) != 0) expected.push_back(v);
+      }
+      int* vertices = nullptr;
+      const int count = cleaner.GetNonManifoldVertices(vertices, activeOnly);
+      EXPECT_EQ(std::vector<int>(vertices, vertices + count), expected)
+          << "round " << round << " activeOnly " << int(activeOnly);
+      delete[] vertices;
     }
   }
 }
