@@ -345,10 +345,10 @@ const VexCldOperation kCatalogue[] = {
      .key = "connected_zones", .label = "connected zones",
      .meaning = "sets of triangles linked across manifold edges only (edges of exactly two "
                 "triangles): a tetrahedron stored twice is 8 zones",
-     .scratchBytesPerTriangle = 5},
+     .scratchBytesPerTriangle = 21},
     {.name = "GetOrientedZones", .query = OrientedZones, .layout = kZoneRecords,
      .key = "oriented_zones", .label = "oriented zones",
-     .meaning = "connected sets of triangles with one orientation", .scratchBytesPerTriangle = 5},
+     .meaning = "connected sets of triangles with one orientation", .scratchBytesPerTriangle = 21},
     {.name = "GetNonOrientableTriangles", .query = NonOrientablePairs,
      .layout = {.ints = 3, .idFields = 0b110, .risingWithin = true},
      .key = "non_orientable_pairs", .label = "non-orientable pairs",
