@@ -199,6 +199,22 @@ TEST(CleanTest, SplitNonManifoldMendsEdgesAndVerticesWithoutRemovingTriangles) {
   EXPECT_NE(std::find(worse.begin(), worse.end(), "confused_points"), worse.end());
 }
 
+TEST(CleanTest, SummarySaysWhyTheSplitRaisesFreeVertices) {
+  TempDir dir;
+  // Two triangles meeting at vertex 0 only: each fan gets its own copy, on the boundary.
+  const std::string bowTie = dir / "bowtie.off";
+  WriteBytes(bowTie, OffText({0, 0, 0, 1, 0, 0, 1, 1, 0, -1, 0, 0, -1, -1, 0}, {0, 1, 2, 0, 3, 4}));
+  const RunResult run = RunTool({"clean", bowTie, "-o", dir / "split.ply"}, dir);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.out.find("free vertices"), std::string::npos);
+  EXPECT_NE(run.out.find("Free vertices rose because splitting non-manifold vertices"),
+            std::string::npos)
+      << run.out;
+  const nlohmann::json plain = ParseJson(
+      RunTool({"clean", "--json", bowTie, "-o", dir / "plain.ply", "--steps", "duplicated"}, dir));
+  EXPECT_EQ(plain["worse"], nlohmann::json::array());
+}
+
 TEST(CleanTest, DegenerateStepIsTheSafeRemovalAndTheCollapseStaysAStepOfItsOwn) {
   TempDir dir;
   // Two needles in a square, on the short edge between its two middle points: the safe

@@ -84,6 +84,14 @@ bool Listed(const std::vector<std::string>& keys, const char* key) {
   return std::find(keys.begin(), keys.end(), key) != keys.end();
 }
 
+// Whether a step that gives fans their own copies of a vertex made any.
+bool SplitMadeCopies(const std::vector<VexCldToolStepOutcome>& steps) {
+  for (const VexCldToolStepOutcome& outcome : steps) {
+    if (outcome.step->makesFanCopies && outcome.acted) return true;
+  }
+  return false;
+}
+
 void PrintSummary(const VexCldToolCleanOptions& options, const std::vector<VexCldToolStepOutcome>& steps,
                   const VexCldToolReport& before, const VexCldToolReport& after,
                   const WrittenForm& form, const std::vector<std::string>& worse,
@@ -151,6 +159,11 @@ void PrintSummary(const VexCldToolCleanOptions& options, const std::vector<VexCl
   if (!worse.empty()) {
     std::fprintf(out, "\n%s rose during the clean (marked worse).\n",
                  worse.size() == 1 ? "One class" : "Some classes");
+    if (Listed(worse, "free_vertices") && SplitMadeCopies(steps)) {
+      PrintParagraph(out, "Free vertices rose because splitting non-manifold vertices gives each "
+                          "fan its own copy of the vertex, and a copy on a boundary counts as a "
+                          "free vertex.");
+    }
   }
   if (form.joinedPoints != 0 || !form.changedKeys.empty()) {
     std::fprintf(out, "\nSTL stores single-precision points, which its reader welds: the after "
