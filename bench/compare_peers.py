@@ -1120,20 +1120,23 @@ def clean_section(results, missed):
 
 # Diagnostic of the suite -> (floor of interface_floor_bench, what sets it).
 FLOORS = [
-    ("GetFreeEdges", "TriangleScan", "one GetTriangle per triangle: its neighbour slots"),
-    ("GetNonManifoldEdges", "TriangleScan", "one GetTriangle per triangle: its neighbour slots"),
-    ("GetFreeVertices", "TriangleScan", "one GetTriangle per triangle, then a mark per vertex"),
-    ("GetNonReferencedVertices", "CornerPass", "the host answers from its own corners: one pass over them"),
-    ("GetConnectedZones", "NeighbourReads", "a read of each neighbour across each edge"),
-    ("GetOrientedZones", "NeighbourReads", "a read of each neighbour across each edge"),
-    ("GetNonOrientableTriangles", "NeighbourReads", "a read of each neighbour across each edge"),
-    ("GetDuplicatedTriangles", "TriangleScan", "one GetTriangle per triangle, then a sort of the corner triples"),
-    ("GetCorruptedTriangles", "TriangleScan", "one virtual IsValidTriangle and GetTriangle per triangle"),
-    ("GetNonManifoldVertices", "VertexFans", "one GetVertexTriangles array per vertex"),
-    ("GetConfusedPoints", "VertexCoordinates", "one GetVertexCoordinates per vertex, then a sort of the points"),
-    ("GetMaxEdgeLength", "TriangleGeometry", "GetTriangle and three GetVertexCoordinates per triangle"),
-    ("GetLongEdgesTriangles", "TriangleGeometry", "GetTriangle and three GetVertexCoordinates per triangle"),
-    ("GetSmallAnglesTriangles", "TriangleGeometry", "GetTriangle and three GetVertexCoordinates per triangle"),
+    ("GetFreeEdges", ("TriangleScan",), "one GetTriangle per triangle: its neighbour slots"),
+    ("GetNonManifoldEdges", ("TriangleScan",), "one GetTriangle per triangle: its neighbour slots"),
+    ("GetFreeVertices", ("TriangleScan",), "one GetTriangle per triangle, then a mark per vertex"),
+    ("GetNonReferencedVertices", ("CornerPass",), "the host answers from its own corners: one pass over them"),
+    ("GetConnectedZones", ("TriangleScan",), "one GetTriangle per triangle; the walk then runs on its own copy"),
+    ("GetOrientedZones", ("TriangleScan",), "one GetTriangle per triangle; the walk then runs on its own copy"),
+    ("GetNonOrientableTriangles", ("TriangleScan",), "one GetTriangle per triangle: each linked pair once"),
+    ("GetDuplicatedTriangles", ("TriangleScan",), "one GetTriangle per triangle, then a sort of the corner triples"),
+    ("GetCorruptedTriangles", ("TriangleScan",), "one virtual GetTriangle per triangle"),
+    ("GetNonManifoldVertices", ("VertexFans",), "one GetVertexTriangles array per vertex"),
+    ("GetConfusedPoints", ("VertexCoordinates",), "one GetVertexCoordinates per vertex, then a sort of the points"),
+    ("GetMaxEdgeLength", ("TriangleScan", "VertexCoordinates"), "one GetTriangle per triangle and one "
+     "GetVertexCoordinates per vertex"),
+    ("GetLongEdgesTriangles", ("TriangleScan", "VertexCoordinates"), "one GetTriangle per triangle and one "
+     "GetVertexCoordinates per vertex"),
+    ("GetSmallAnglesTriangles", ("TriangleScan", "VertexCoordinates"), "one GetTriangle per triangle and one "
+     "GetVertexCoordinates per vertex"),
 ]
 
 
@@ -1155,13 +1158,15 @@ def floor_section(size, ns, floors, triangles):
              "`VexCldIndexedMesh`, in ns per triangle, against the floor of the reads it must make through "
              "`T_Mesh` (bench/interface_floor_bench.cpp on the same file: the same virtual calls, summing what "
              "they get and doing nothing else). The memory floor of one pass over the corners (no interface) "
-             f"is {fmt(floors.get('CornerPass'))} ns per triangle. A query cannot go below its floor without "
+             f"is {fmt(floors.get('CornerPass'))} ns per triangle; a walk that reads each neighbour through "
+             f"the interface instead of copying the adjacency once would cost {fmt(floors.get('NeighbourReads'))}. "
+             "A query cannot go below its floor without "
              "reading the host's arrays in bulk, which the interface does not offer.", "",
              "| diagnostic | ns/triangle | floor | floor ns/triangle | diagnostic / floor | what sets the floor |",
              "|---|---|---|---|---|---|"]
-    for op, floor, why in FLOORS:
-        a, b = ns.get(op), floors.get(floor)
-        lines.append(f"| {op} | {fmt(a)} | {floor} | {fmt(b)} | {fmt(a / b if a and b else None)} | {why} |")
+    for op, parts, why in FLOORS:
+        a, b = ns.get(op), total(*[floors.get(f) for f in parts])
+        lines.append(f"| {op} | {fmt(a)} | {' + '.join(parts)} | {fmt(b)} | {fmt(a / b if a and b else None)} | {why} |")
     lines.append("")
     return lines
 
@@ -1208,7 +1213,7 @@ def big_scale_results(tools, meshes, reference, triangles):
 
 
 def big_scale_section(reference, triangles, r, missed):
-    lines = [f"{SCALE_HEAD.strip()}{triangles} triangles through `check` and `clean`", "",
+    lines = [f"{SCALE_HEAD.lstrip()}{triangles} triangles through `check` and `clean`", "",
              f"The defect torus of {triangles} base triangles, generated in this run as binary PLY and STL, "
              "through `vexcld check` and the default `vexcld clean` (written in the format read), whole "
              f"processes, one run each; against the same of {reference} base triangles (least of two runs). "
@@ -1282,7 +1287,9 @@ def perf_top(data, limit=15):
     for line in text.splitlines():
         words = line.split()
         if len(words) >= 3 and words[0].endswith("%") and words[1].startswith("["):
-            rows.append(f"| {words[0]} | `{' '.join(words[2:])[:100]}` |")
+            symbol = " ".join(words[2:])
+            symbol = symbol[:-4] if symbol.endswith(" - -") else symbol
+            rows.append(f"| {words[0]} | `{symbol[:100]}` |")
         if len(rows) >= limit:
             break
     return rows
@@ -1375,29 +1382,29 @@ def main():
     if args.repairs_only or args.weld_holes_only or args.attributes_only:
         missed = []
         if args.attributes_only:
-            section, head = attributes_section(sizes[-1], attributes_results(
+            part, head = attributes_section(sizes[-1], attributes_results(
                 tools, meshes, peers_out, args.peers_dir, args.build_dir, sizes[-1], args.reuse_peers),
                 missed, alone=True), ATTRIBUTES_HEAD
         elif args.repairs_only:
-            section, head = repair_section(sizes[-1], repair_results(tools, meshes, peers_out, args.peers_dir,
+            part, head = repair_section(sizes[-1], repair_results(tools, meshes, peers_out, args.peers_dir,
                                                                       args.build_dir, sizes[-1], args.reuse_peers),
                                            missed, alone=True), "\n## Repairs at "
         else:
-            section, head = weld_holes_section(sizes[-1], weld_holes_results(
+            part, head = weld_holes_section(sizes[-1], weld_holes_results(
                 tools, meshes, peers_out, args.peers_dir, args.build_dir, sizes[-1], args.reuse_peers),
                 missed, alone=True), WELD_HOLES_HEAD
         if missed:
-            section += ["Missed here (size, what, measured, target):", ""]
-            section += [f"- {size}: {what}: {value:.2f} against {target:g}" for size, what, value, target in missed]
-            section.append("")
+            part += ["Missed here (size, what, measured, target):", ""]
+            part += [f"- {size}: {what}: {value:.2f} against {target:g}" for size, what, value, target in missed]
+            part.append("")
         if args.table:
             previous = ""
             if os.path.exists(args.table):
                 with open(args.table) as fh:
                     previous = fh.read()
             with open(args.table, "w") as fh:
-                fh.write(splice_section(previous, section, head))
-        print("\n".join(section))
+                fh.write(splice_section(previous, part, head))
+        print("\n".join(part))
         return
 
     started = time.perf_counter()

@@ -7,12 +7,12 @@
 // The reads only sum what they get, so the figures are what the interface costs before any
 // query does work of its own:
 //   CornerPass          one pass over the host's corner array (no interface): the memory floor
-//   TriangleScan        IsValidTriangle + GetTriangle per triangle (corners, neighbours, byte)
+//   TriangleScan        GetTriangle per triangle (corners, neighbours, byte; a removed triangle
+//                       answers zeros, so no validity call is needed)
 //   NeighbourReads      TriangleScan, and a GetTriangle of each neighbour (a read per edge side),
-//                       as a walk over the triangles' adjacency makes
+//                       as a walk over the adjacency through the interface makes
 //   VertexFans          GetVertexTriangles per vertex, the array released
 //   VertexCoordinates   GetVertexCoordinates per vertex
-//   TriangleGeometry    GetTriangle and the three GetVertexCoordinates of its corners per triangle
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -46,7 +46,6 @@ void TriangleScan(benchmark::State& state) {
   for (auto _ : state) {
     std::int64_t sum = 0;
     for (int t = 1; t <= n; ++t) {
-      if (!mesh.IsValidTriangle(t)) continue;
       int v[3], nb[3];
       unsigned char o = 0;
       mesh.GetTriangle(t, v, nb, o);
@@ -63,7 +62,6 @@ void NeighbourReads(benchmark::State& state) {
   for (auto _ : state) {
     std::int64_t sum = 0;
     for (int t = 1; t <= n; ++t) {
-      if (!mesh.IsValidTriangle(t)) continue;
       int v[3], nb[3];
       unsigned char o = 0;
       mesh.GetTriangle(t, v, nb, o);
@@ -111,27 +109,6 @@ void VertexCoordinates(benchmark::State& state) {
   PerTriangle(state);
 }
 
-void TriangleGeometry(benchmark::State& state) {
-  VexCldMeshCleaner::T_Mesh& mesh = Mesh();
-  const int n = mesh.GetTriangleCount();
-  for (auto _ : state) {
-    double sum = 0.0;
-    for (int t = 1; t <= n; ++t) {
-      if (!mesh.IsValidTriangle(t)) continue;
-      int v[3], nb[3];
-      unsigned char o = 0;
-      mesh.GetTriangle(t, v, nb, o);
-      for (const int c : v) {
-        double xyz[3];
-        mesh.GetVertexCoordinates(c, xyz);
-        sum += xyz[0] + xyz[1] + xyz[2];
-      }
-    }
-    benchmark::DoNotOptimize(sum);
-  }
-  PerTriangle(state);
-}
-
 // Without VEXCLD_BENCH_MESH every benchmark reports an error and times nothing.
 bool HaveFile(benchmark::State& state) {
   if (MeshPath() != nullptr) return true;
@@ -149,6 +126,5 @@ BENCHMARK(Run<TriangleScan>)->Name("TriangleScan")->Unit(benchmark::kMillisecond
 BENCHMARK(Run<NeighbourReads>)->Name("NeighbourReads")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Run<VertexFans>)->Name("VertexFans")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Run<VertexCoordinates>)->Name("VertexCoordinates")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(Run<TriangleGeometry>)->Name("TriangleGeometry")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
