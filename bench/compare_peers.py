@@ -25,6 +25,19 @@ given, and writes a Markdown table: operation, ours, each peer, ratio, target.
                     size) and replace their section in --table, keeping the rest
   --attributes-only measure only the rows of the mesh with per-vertex normals and colours (at the
                     largest size) and replace their section in --table, keeping the rest
+  --clean-sizes LIST sizes of the rows of `vexcld clean` written as binary STL against `admesh -b`
+                    (default 2000000,5000000; generated for these rows only)
+  --floor-size N    size of the rows of each diagnostic against the floor of its reads through
+                    T_Mesh (bench/interface_floor_bench.cpp; default 2000000)
+  --scale-triangles N  the scale rows: a generated mesh of N triangles (binary PLY and STL) through
+                    `check` and the default `clean`, against the size nearest 1M; and from them the
+                    section on 10^9 triangles (default 50000000, 0 to skip; the large files are
+                    deleted when measured)
+  --profile         `perf record -g` of `vexcld check` on the STL nearest 1M and of the host build
+                    benchmark on the largest PLY; the top symbols into OUT/profiles.md
+
+--peers-dir may be the drivers as they come: when it holds no build, they are copied to OUT/peerscopy
+and built there. The table ends with the run time of each phase.
 
 The repair rows run on meshes of their own: the torus with shuffled windings, with closed
 tetrahedra touching it at single vertices, and with needles and caps. The peers' side of them is
