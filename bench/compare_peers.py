@@ -25,6 +25,19 @@ given, and writes a Markdown table: operation, ours, each peer, ratio, target.
                     size) and replace their section in --table, keeping the rest
   --attributes-only measure only the rows of the mesh with per-vertex normals and colours (at the
                     largest size) and replace their section in --table, keeping the rest
+  --clean-sizes LIST sizes of the rows of `vexcld clean` written as binary STL against `admesh -b`
+                    (default 2000000,5000000; generated for these rows only)
+  --floor-size N    size of the rows of each diagnostic against the floor of its reads through
+                    T_Mesh (bench/interface_floor_bench.cpp; default 2000000)
+  --scale-triangles N  the scale rows: a generated mesh of N triangles (binary PLY and STL) through
+                    `check` and the default `clean`, against the size nearest 1M; and from them the
+                    section on 10^9 triangles (default 50000000, 0 to skip; the large files are
+                    deleted when measured)
+  --profile         `perf record -g` of `vexcld check` on the STL nearest 1M and of the host build
+                    benchmark on the largest PLY; the top symbols into OUT/profiles.md
+
+--peers-dir may be the drivers as they come: when it holds no build, they are copied to OUT/peerscopy
+and built there. The table ends with the run time of each phase.
 
 The repair rows run on meshes of their own: the torus with shuffled windings, with closed
 tetrahedra touching it at single vertices, and with needles and caps. The peers' side of them is
@@ -64,6 +77,12 @@ BINARY_READER_TARGET = 4.0
 TEXT_READER_TARGET = 2.0
 CHECK_BYTES_PER_TRIANGLE = 100.0
 SCALE_LIMIT = 1.5
+# `vexcld check` against the peers' load plus their equivalent checks.
+CHECK_PEER_TARGET = 10.0
+# `check --jobs N` against one job: 5x on 15 cores, a third of the cores on smaller machines.
+JOBS_TARGET = min(5.0, (os.cpu_count() or 1) / 3.0)
+# Memory and --jobs targets hold from this size up.
+TARGETS_FROM = 1000000
 
 
 def log(message):
@@ -102,7 +121,8 @@ def build(build_dir):
     subprocess.run(["cmake", "-S", ROOT, "-B", build_dir, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release",
                     "-DVEXCLD_BUILD_TESTS=OFF", "-DVEXCLD_BUILD_BENCHMARKS=ON", "-DVEXCLD_BUILD_TOOLS=ON"],
                    check=True, stdout=subprocess.DEVNULL)
-    subprocess.run(["cmake", "--build", build_dir, "--target", "vexcld", "vexcld-genmesh", "mesh_file_bench"],
+    subprocess.run(["cmake", "--build", build_dir, "--target", "vexcld", "vexcld-genmesh", "mesh_file_bench",
+                    "interface_floor_bench"],
                    check=True, stdout=subprocess.DEVNULL)
 
 
@@ -843,6 +863,24 @@ def fmt(v):
     return f"{v:.1f}" if v >= 10 else f"{v:.2f}"
 
 
+def check_equivalents(o3d, cg):
+    """{peer: ms} of Open3D's and CGAL's load plus their counterparts of `vexcld check`'s queries."""
+    def o3(k):
+        return dig(o3d, "ops", k, "ms")
+
+    def cgs(k):
+        return dig(cg, "soup", k, "ms")
+    cg_mesh = [dig(cg, "mesh", k, "ms") for k in ("connected_components", "non_manifold_vertices",
+                                                  "degenerate_faces", "needles", "caps", "border_edges")]
+    return {"Open3D": total(dig(o3d, "load_ms"), *[o3(k) for k in (
+                "remove_duplicated_triangles", "remove_degenerate_triangles", "remove_duplicated_vertices",
+                "get_non_manifold_edges", "get_non_manifold_and_border_edges", "get_non_manifold_vertices",
+                "cluster_connected_triangles", "is_orientable")]),
+            "CGAL": total(dig(cg, "load_ms"), cgs("merge_duplicate_points"), cgs("merge_duplicate_polygons"),
+                          cgs("orient_polygon_soup"), dig(cg, "soup", "polygon_soup_to_polygon_mesh", "ms"),
+                          *cg_mesh)}
+
+
 def rows_for(files, our, peers_out):
     """Rows (operation, ours ms, {peer: ms}, target ratio or None, note) for one size."""
     d, s, lay = our["defects"]["ops"], our["stl"]["ops"], our["layers"]["ops"]
@@ -921,28 +959,37 @@ def rows_for(files, our, peers_out):
          "CGAL: mesh build + needles + caps"),
         ("small angles: find + collapse", d.get("FindAndCollapseSmallAngles"), {}, rd, "no counterpart"),
         ("`vexcld check` end to end (PLY)", our["defects"]["check_ms"],
-         {"Open3D": total(dig(o3d, "load_ms"), *[o3(k) for k in (
-             "remove_duplicated_triangles", "remove_degenerate_triangles", "remove_duplicated_vertices",
-             "get_non_manifold_edges", "get_non_manifold_and_border_edges", "get_non_manifold_vertices",
-             "cluster_connected_triangles", "is_orientable")]),
-          "CGAL": total(dig(cg, "load_ms"), cgs("merge_duplicate_points"), cgs("merge_duplicate_polygons"),
-                        cgs("orient_polygon_soup"),
-                        cgm("connected_components", "non_manifold_vertices", "degenerate_faces", "needles",
-                            "caps", "border_edges")),
-          "MeshLab": dig(ml, "wall_ms_total")}, op,
+         dict(check_equivalents(o3d, cg), MeshLab=dig(ml, "wall_ms_total")), op,
          "whole process; peers: load + their equivalent checks (MeshLab: whole process)"),
+        ("`vexcld check` end to end (STL) against ADMesh", our["stl"]["check_ms"],
+         {"ADMesh": dig(adm, "wall_ms_total")}, op,
+         "whole processes on the same binary STL; ADMesh: its whole pass (matching, repairs, statistics), "
+         "no output written"),
+        ("`vexcld check` end to end (STL) against load + checks", our["stl"]["check_ms"],
+         check_equivalents(o3d_stl, load_peer(peers_out, stl, "cgal")), CHECK_PEER_TARGET,
+         "whole process; peers: their STL loader (which joins points) + their equivalent checks"),
         ("`vexcld clean` end to end (STL)", our["stl"]["clean_ms"],
          {"ADMesh": dig(adm, "wall_ms_total"), "MeshLab": dig(ml_stl, "wall_ms_total")}, rd,
          "whole processes, read + repair + write"),
     ]
-    triangles = our["defects"]["check"].get("triangles") or 1
-    memory = {"ours": our["defects"]["check_mb"] * 2**20 / triangles}
-    for peer, data in (("Open3D", o3d), ("CGAL", cg), ("MeshLab", ml)):
-        if dig(data, "peak_rss_mb") is not None:
-            memory[peer] = data["peak_rss_mb"] * 2**20 / triangles
-    if dig(adm, "peak_rss_mb") is not None:
-        memory["ADMesh"] = adm["peak_rss_mb"] * 2**20 / (our["stl"]["check"].get("triangles") or 1)
+    memory = {}
+    for kind, peers in (("defects", (("Open3D", o3d), ("CGAL", cg), ("MeshLab", ml))),
+                        ("stl", (("Open3D", o3d_stl), ("CGAL", load_peer(peers_out, stl, "cgal")),
+                                 ("MeshLab", ml_stl), ("ADMesh", adm)))):
+        triangles = our[kind]["check"].get("triangles") or 1
+        memory[kind] = {"ours": our[kind]["check_mb"] * 2**20 / triangles}
+        for peer, data in peers:
+            if dig(data, "peak_rss_mb") is not None:
+                memory[kind][peer] = data["peak_rss_mb"] * 2**20 / triangles
     return rows, memory
+
+
+def upper_mark(size, label, value, missed, limit=CHECK_BYTES_PER_TRIANGLE):
+    """The target column of a figure that must stay at most `limit` (memory, growth)."""
+    if value <= limit:
+        return f"{limit:g}: met"
+    missed.append((size, label, value, limit))
+    return f"{limit:g}: missed by {value / limit:.2f}x"
 
 
 def section(size, files, our, peers_out, missed):
@@ -956,21 +1003,23 @@ def section(size, files, our, peers_out, missed):
     for name, mine, theirs, target, note in rows:
         known = [v for v in theirs.values() if v is not None]
         ratio = min(known) / mine if known and mine else None
-        mark = ""
-        if ratio is not None and target is not None:
-            mark = f"{target:g}: met" if ratio >= target else f"{target:g}: missed by {target / ratio:.2f}x"
-            if ratio < target:
-                missed.append((size, name, ratio, target))
+        mark = target_mark(size, name, ratio, missed, target) if target is not None else ""
         lines.append(f"| {name} | {fmt(mine)} | " + " | ".join(fmt(theirs.get(p)) for p in PEERS)
                      + f" | {fmt(ratio)} | {mark} | {note} |")
-    ours_b = memory["ours"]
-    mark = (f"{CHECK_BYTES_PER_TRIANGLE:g}: met" if ours_b <= CHECK_BYTES_PER_TRIANGLE
-            else f"{CHECK_BYTES_PER_TRIANGLE:g}: missed by {ours_b / CHECK_BYTES_PER_TRIANGLE:.2f}x")
-    if ours_b > CHECK_BYTES_PER_TRIANGLE:
-        missed.append((size, "peak memory of check", ours_b, CHECK_BYTES_PER_TRIANGLE))
-    lines.append(f"| peak memory, bytes per triangle | {fmt(ours_b)} | "
-                 + " | ".join(fmt(memory.get(p)) for p in PEERS)
-                 + f" | | {mark} | ours: `vexcld check`; peers: peak of their driver; lower is better |")
+    for kind, label in (("defects", "PLY"), ("stl", "STL")):
+        ours_b = memory[kind]["ours"]
+        mark = "-: from 1M up"
+        if size >= TARGETS_FROM:
+            mark = upper_mark(size, f"peak memory of check ({label}), bytes per triangle", ours_b, missed)
+        lines.append(f"| peak memory of `vexcld check` ({label}), bytes per triangle | {fmt(ours_b)} | "
+                     + " | ".join(fmt(memory[kind].get(p)) for p in PEERS)
+                     + f" | | {mark} | peers: peak of their driver (ADMesh: its whole pass); lower is better |")
+    jobs = d["check_ms"] and d["check_serial_ms"] / d["check_ms"]
+    jobs_mark = (target_mark(size, "check --jobs against one job", jobs, missed, target=JOBS_TARGET)
+                 if size >= TARGETS_FROM else "-: from 1M up")
+    lines.append(f"| `vexcld check` (PLY), one job / all cores | {fmt(d['check_serial_ms'])} / {fmt(d['check_ms'])} | "
+                 + " | ".join("-" for _ in PEERS) + f" | {fmt(jobs)} | {jobs_mark} | "
+                 f"`--jobs 1` against the default (one job per core, {os.cpu_count()} here); the ratio is the speed-up |")
     lines.append("")
     lines.append(f"`vexcld check` with one thread: {fmt(d['check_serial_ms'])} ms; "
                  f"`vexcld clean` of the STL: peak {fmt(our['stl']['clean_mb'])} MB.")
@@ -1000,13 +1049,308 @@ def scale_section(sizes, results, missed):
             continue
         na, nb = a * 1e6 / ta, b * 1e6 / tb
         growth = nb / na
-        mark = f"{SCALE_LIMIT:g}: met" if growth <= SCALE_LIMIT else f"{SCALE_LIMIT:g}: missed by {growth / SCALE_LIMIT:.2f}x"
-        if growth > SCALE_LIMIT:
-            missed.append((hi, f"scale of {op} ({kind})", growth, SCALE_LIMIT))
+        mark = upper_mark(hi, f"scale of {op} ({kind})", growth, missed, SCALE_LIMIT)
         label = op if kind == "defects" else f"{op} ({kind})"
         lines.append(f"| {label} | {na:.1f} | {nb:.1f} | {growth:.2f} | {mark} |")
     lines.append("")
     return lines
+
+
+# ---------------------------------------------------------------------------------------------
+# `vexcld clean` of the STL written as binary STL, against `admesh -b` writing its output
+
+CLEAN_HEAD = "\n## `vexcld clean` of the STL against ADMesh writing its output\n"
+
+
+def timed_peak(cmd):
+    """(wall ms, peak RSS MB) of one run of a command, both from the same run, in a fresh
+    interpreter so that earlier children do not mask the peak."""
+    probe = ("import resource,subprocess,sys,time;t=time.perf_counter();"
+             "r=subprocess.run(sys.argv[1:],stdout=subprocess.DEVNULL,stderr=subprocess.DEVNULL);"
+             "print(r.returncode,(time.perf_counter()-t)*1e3,"
+             "resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)")
+    out = subprocess.run([sys.executable, "-c", probe] + cmd, stdout=subprocess.PIPE, text=True,
+                         check=True).stdout.split()
+    if out[0] != "0":
+        raise SystemExit(f"command failed ({out[0]}): {' '.join(cmd)}")
+    return float(out[1]), int(out[2]) / 1024.0
+
+
+def least_of(cmd, runs):
+    """(least wall ms, largest peak MB) over `runs` runs of a command."""
+    walls, peaks = zip(*(timed_peak(cmd) for _ in range(runs)))
+    return min(walls), max(peaks)
+
+
+def clean_results(tools, meshes, peers_out, peers_dir, sizes, runs=2):
+    """{size: {"ours": (ms, MB), "ADMesh": json, "triangles": n}}: `vexcld clean` of the defect
+    torus as STL, written as binary STL, and `admesh -b` of the same file writing its output."""
+    script = os.path.join(peers_dir, "admesh_check.sh") if peers_dir else None
+    results = {}
+    for size in sizes:
+        path, gen = generate_files(tools["gen"], meshes, size,
+                                   {"stl": (f"torus{size}_defects.stl", ["--defects"])})["stl"]
+        written = os.path.join(meshes, f"cleaned_{size}.stl")
+        log(f"vexcld clean of {os.path.basename(path)} to binary STL")
+        r = {"ours": least_of([tools["vexcld"], "clean", path, "-o", written, "--force", "--quiet"], runs),
+             "triangles": gen.get("triangles")}
+        if script and shutil.which("admesh"):
+            log(f"admesh -b of {os.path.basename(path)}")
+            text, _ = run(["bash", script, path, "--repeat", str(runs), "--write", written])
+            with open(os.path.join(peers_out, f"{peer_name(path)}.admesh_write.json"), "w") as fh:
+                fh.write(text)
+            r["ADMesh"] = json.loads(text)
+        if os.path.exists(written):
+            os.remove(written)
+        results[size] = r
+    return results
+
+
+def clean_section(results, missed):
+    lines = [CLEAN_HEAD.strip(), "",
+             "The defect torus as binary STL: `vexcld clean FILE -o OUT.stl` (read, weld, the default "
+             "steps, the checks before and after, written as binary STL) against ADMesh's whole pass "
+             "writing its output (`admesh --write-binary-stl`, i.e. `-b`), least of two runs each, whole "
+             "processes. Peak memory in bytes per triangle of the input.", "",
+             "| base triangles | ours ms | ADMesh ms | ratio | target | ours B/triangle | ADMesh B/triangle |",
+             "|---|---|---|---|---|---|---|"]
+    for size, r in sorted(results.items()):
+        ms, mb = r["ours"]
+        adm = r.get("ADMesh", {})
+        theirs = adm.get("wall_ms_total")
+        ratio = theirs / ms if theirs and ms else None
+        tri = r.get("triangles") or size
+        adm_b = adm["peak_rss_mb"] * 2**20 / tri if adm.get("peak_rss_mb") else None
+        lines.append(f"| {size} | {fmt(ms)} | {fmt(theirs)} | {fmt(ratio)} | "
+                     f"{target_mark(size, 'vexcld clean (STL) against admesh -b', ratio, missed)} | "
+                     f"{fmt(mb * 2**20 / tri)} | {fmt(adm_b)} |")
+    lines.append("")
+    return lines
+
+
+# ---------------------------------------------------------------------------------------------
+# Each diagnostic against the floor of the reads it must make through T_Mesh
+
+# Diagnostic of the suite -> (floor of interface_floor_bench, what sets it).
+FLOORS = [
+    ("GetFreeEdges", ("TriangleScan",), "one GetTriangle per triangle: its neighbour slots"),
+    ("GetNonManifoldEdges", ("TriangleScan",), "one GetTriangle per triangle: its neighbour slots"),
+    ("GetFreeVertices", ("TriangleScan",), "one GetTriangle per triangle, then a mark per vertex"),
+    ("GetNonReferencedVertices", ("CornerPass",), "the host answers from its own corners: one pass over them"),
+    ("GetConnectedZones", ("TriangleScan",), "one GetTriangle per triangle; the walk then runs on its own copy"),
+    ("GetOrientedZones", ("TriangleScan",), "one GetTriangle per triangle; the walk then runs on its own copy"),
+    ("GetNonOrientableTriangles", ("TriangleScan",), "one GetTriangle per triangle: each linked pair once"),
+    ("GetDuplicatedTriangles", ("TriangleScan",), "one GetTriangle per triangle, then a sort of the corner triples"),
+    ("GetCorruptedTriangles", ("TriangleScan",), "one virtual GetTriangle per triangle"),
+    ("GetNonManifoldVertices", ("VertexFans",), "one GetVertexTriangles array per vertex"),
+    ("GetConfusedPoints", ("VertexCoordinates",), "one GetVertexCoordinates per vertex, then a sort of the points"),
+    ("GetMaxEdgeLength", ("TriangleScan", "VertexCoordinates"), "one GetTriangle per triangle and one "
+     "GetVertexCoordinates per vertex"),
+    ("GetLongEdgesTriangles", ("TriangleScan", "VertexCoordinates"), "one GetTriangle per triangle and one "
+     "GetVertexCoordinates per vertex"),
+    ("GetSmallAnglesTriangles", ("TriangleScan", "VertexCoordinates"), "one GetTriangle per triangle and one "
+     "GetVertexCoordinates per vertex"),
+]
+
+
+def floor_results(tools, meshes, size):
+    """({diagnostic: ns/triangle}, {floor: ns/triangle}, triangles) on the defect torus (PLY) of `size`."""
+    path, gen = generate_files(tools["gen"], meshes, size,
+                               {"defects": (f"torus{size}_defects.ply", ["--defects"])})["defects"]
+    log(f"diagnostics and their floors on {os.path.basename(path)}")
+    diag, floors = {}, {}
+    suite(tools["bench"], path, only="^(" + "|".join(op for op, _, _ in FLOORS) + ")$", counters=diag)
+    suite(tools["floor"], path, counters=floors)
+    ns = {k: v.get("ns_per_triangle") for k, v in diag.items()}
+    return ns, {k: v.get("ns_per_triangle") for k, v in floors.items()}, gen.get("triangles")
+
+
+def floor_section(size, ns, floors, triangles):
+    lines = [f"## Diagnostics through the host at {size} base triangles, against their floors", "",
+             f"Each query of the cleaner on the defect torus ({triangles} triangles, PLY) through "
+             "`VexCldIndexedMesh`, in ns per triangle, against the floor of the reads it must make through "
+             "`T_Mesh` (bench/interface_floor_bench.cpp on the same file: the same virtual calls, summing what "
+             "they get and doing nothing else). The memory floor of one pass over the corners (no interface) "
+             f"is {fmt(floors.get('CornerPass'))} ns per triangle; a walk that reads each neighbour through "
+             f"the interface instead of copying the adjacency once would cost {fmt(floors.get('NeighbourReads'))}. "
+             "A query cannot go below its floor without "
+             "reading the host's arrays in bulk, which the interface does not offer.", "",
+             "| diagnostic | ns/triangle | floor | floor ns/triangle | diagnostic / floor | what sets the floor |",
+             "|---|---|---|---|---|---|"]
+    for op, parts, why in FLOORS:
+        a, b = ns.get(op), total(*[floors.get(f) for f in parts])
+        lines.append(f"| {op} | {fmt(a)} | {' + '.join(parts)} | {fmt(b)} | {fmt(a / b if a and b else None)} | {why} |")
+    lines.append("")
+    return lines
+
+
+# ---------------------------------------------------------------------------------------------
+# Scale: a large generated mesh through `check` and the default `clean`, against the 1M figures
+
+SCALE_HEAD = "\n## Scale: "
+
+
+def scale_run(tools, path, work, runs):
+    """{"check": (ms, MB), "clean": (ms, MB)} of one file; the cleaned file (same format) removed."""
+    cleaned = os.path.join(work, "scale_cleaned" + os.path.splitext(path)[1])
+    r = {"check": least_of([tools["vexcld"], "check", path, "--json", "--quiet"], runs),
+         "clean": least_of([tools["vexcld"], "clean", path, "-o", cleaned, "--force", "--quiet"], runs)}
+    if os.path.exists(cleaned):
+        os.remove(cleaned)
+    return r
+
+
+def big_scale_results(tools, meshes, reference, triangles):
+    """{fmt: {size: {"check", "clean", "triangles"}}} for the defect torus of `reference` and of
+    `triangles` base triangles, as binary PLY and STL; the large files are deleted afterwards."""
+    out = {}
+    for ext in ("ply", "stl"):
+        out[ext] = {}
+        for size, runs in ((reference, 2), (triangles, 1)):
+            name = f"torus{size}_defects.{ext}"
+            path, gen = generate_files(tools["gen"], meshes, size, {"f": (name, ["--defects"])})["f"]
+            gen_ms, gen_mb = (None, None)
+            if size == triangles:
+                # The generator's own time and peak, from a fresh run into a scratch name.
+                scratch = os.path.join(meshes, f"gen_probe.{ext}")
+                gen_ms, gen_mb = timed_peak([tools["gen"], "--triangles", str(size), "--defects", "-o", scratch])
+                os.remove(scratch)
+            log(f"check and clean of {name}")
+            r = scale_run(tools, path, meshes, runs)
+            r.update(triangles=gen.get("triangles") or size, generator=(gen_ms, gen_mb))
+            out[ext][size] = r
+            if size == triangles:
+                os.remove(path)
+                os.remove(path + ".gen.json")
+    return out
+
+
+def big_scale_section(reference, triangles, r, missed):
+    lines = [f"{SCALE_HEAD.lstrip()}{triangles} triangles through `check` and `clean`", "",
+             f"The defect torus of {triangles} base triangles, generated in this run as binary PLY and STL, "
+             "through `vexcld check` and the default `vexcld clean` (written in the format read), whole "
+             f"processes, one run each; against the same of {reference} base triangles (least of two runs). "
+             "Time in ns and peak memory in bytes per triangle of the input; the target is the large figure "
+             f"within {SCALE_LIMIT:g}x of the small one.", "",
+             "| file | command | ns/triangle small | ns/triangle large | large / small | target | "
+             "B/triangle small | B/triangle large | large / small | target |",
+             "|---|---|---|---|---|---|---|---|---|---|"]
+    for ext in ("ply", "stl"):
+        small, large = r[ext][reference], r[ext][triangles]
+        for cmd in ("check", "clean"):
+            (ms_a, mb_a), (ms_b, mb_b) = small[cmd], large[cmd]
+            ns_a, ns_b = ms_a * 1e6 / small["triangles"], ms_b * 1e6 / large["triangles"]
+            b_a, b_b = mb_a * 2**20 / small["triangles"], mb_b * 2**20 / large["triangles"]
+            marks = [upper_mark(triangles, f"scale of {cmd} ({ext.upper()}), {what}: large / small", growth, missed,
+                                SCALE_LIMIT) for what, growth in (("time", ns_b / ns_a), ("memory", b_b / b_a))]
+            lines.append(f"| {ext.upper()} | `{cmd}` | {ns_a:.0f} | {ns_b:.0f} | {ns_b / ns_a:.2f} | {marks[0]} | "
+                         f"{b_a:.0f} | {b_b:.0f} | {b_b / b_a:.2f} | {marks[1]} |")
+    gens = [(ext, r[ext][triangles]["generator"]) for ext in ("ply", "stl")]
+    lines += ["", "The generator itself at this size: " + "; ".join(
+        f"{ext.upper()} {fmt(ms / 1e3)} s, peak {fmt(mb / 1024)} GB" for ext, (ms, mb) in gens if ms) + ".", ""]
+    return lines
+
+
+def paper_section(r, reference, triangles):
+    """What 10^9 triangles would take, from the largest measured figures."""
+    n = 10**9
+    rows = []
+    for ext in ("ply", "stl"):
+        large = r[ext][triangles]
+        for cmd in ("check", "clean"):
+            ms, mb = large[cmd]
+            bpt = mb * 2**20 / large["triangles"]
+            nspt = ms * 1e6 / large["triangles"]
+            rows.append(f"| {ext.upper()} | `{cmd}` | {bpt:.0f} | {bpt * n / 2**30:.0f} | {nspt:.0f} | "
+                        f"{nspt * n / 1e9:.0f} |")
+    file_gb = {"ply": None, "stl": 50 * n / 2**30}
+    return [
+        "## On paper: a mesh of 10^9 triangles", "",
+        f"From the {triangles}-triangle figures above (per triangle of the input, scaled linearly):", "",
+        "| file | command | B/triangle | GB for 10^9 | ns/triangle | s for 10^9 |", "|---|---|---|---|---|---|",
+        *rows, "",
+        f"A binary STL of 10^9 triangles is {file_gb['stl']:.0f} GB on disk (50 bytes per triangle); a binary "
+        "PLY of the same surface about a third of it. One process would need the memory in the table at "
+        "once, several times this machine's, and more: the host mesh numbers corners in 32-bit ints "
+        f"(`VexCldIndexedMesh::kMaxTriangleCount`, {0x7fffffff // 3} triangles), as the cleaner's interface "
+        "does, so a single mesh of 10^9 triangles cannot be held at all without widening every id of the "
+        "interface, and with it about half again the bytes per triangle.",
+        "",
+        "Such meshes are cut into tiles (by a grid over the bounding box, each tile with a thin overlap so "
+        "that the weld and the edge tests at its border see their neighbours) and each tile runs as an "
+        "independent job: a tile of 10 to 50 million triangles fits one worker's memory with the figures "
+        "above, the jobs share nothing, a failed job is run again alone, and the work spreads over as many "
+        "machines as there are. Scheduling, retries, data placement and the workers' memory limits are what "
+        "an existing engine already does well, so the project does not build its own: the Python package's "
+        "route (`vexcld.batch.check_many` on one machine, `python/examples/dask_clean_folder.py` on a Dask "
+        "cluster) runs `check` and `clean` per tile file and gathers one row per tile. What stays for the "
+        "caller is the cut and the join: counts of the per-tile reports add up except along the cuts, where "
+        "the overlap is counted once by ownership of the triangle's lowest vertex.", ""]
+
+
+# ---------------------------------------------------------------------------------------------
+# Profiles
+
+
+def perf_top(data, limit=15):
+    """The top symbols (self time) of one perf.data, as Markdown rows."""
+    text, _ = run(["perf", "report", "-i", data, "--stdio", "--no-children", "-g", "none",
+                   "--percent-limit", "0.5", "--sort", "symbol"], ok=(0,))
+    rows = []
+    for line in text.splitlines():
+        words = line.split()
+        if len(words) >= 3 and words[0].endswith("%") and words[1].startswith("["):
+            symbol = " ".join(words[2:])
+            symbol = symbol[:-4] if symbol.endswith(" - -") else symbol
+            rows.append(f"| {words[0]} | `{symbol[:100]}` |")
+        if len(rows) >= limit:
+            break
+    return rows
+
+
+def profiles(tools, files_by_size, out):
+    """perf record -g of `vexcld check` on the 1M STL (or the size nearest) and of the host build
+    benchmark on the largest PLY; the top symbols into OUT/profiles.md."""
+    if not shutil.which("perf"):
+        log("perf is not installed: no profiles")
+        return
+    sizes = sorted(files_by_size)
+    mid = min(sizes, key=lambda n: abs(n - 1000000))
+    stl, ply = files_by_size[mid]["stl"][0], files_by_size[sizes[-1]]["defects"][0]
+    pdir = os.path.join(out, "profiles")
+    os.makedirs(pdir, exist_ok=True)
+    jobs = [(f"`vexcld check` of {os.path.basename(stl)}", "check_stl",
+             [tools["vexcld"], "check", stl, "--json", "--quiet"], None),
+            (f"host build (`mesh_file_bench --benchmark_filter=^BuildIndexedMesh$`) on {os.path.basename(ply)}",
+             "host_build", [tools["bench"], "--benchmark_filter=^BuildIndexedMesh$", "--benchmark_min_time=1"],
+             dict(os.environ, VEXCLD_BENCH_MESH=ply))]
+    lines = ["# Profiles", "", f"`perf record -g`, {time.strftime('%Y-%m-%d %H:%M')}; self time per symbol.", ""]
+    for title, name, cmd, env in jobs:
+        data = os.path.join(pdir, name + ".data")
+        log(f"perf record: {title}")
+        run(["perf", "record", "-g", "-o", data, "--", *cmd], env=env)
+        lines += [f"## {title}", "", "| self | symbol |", "|---|---|", *perf_top(data), ""]
+    with open(os.path.join(out, "profiles.md"), "w") as fh:
+        fh.write("\n".join(lines))
+    log(f"profiles in {os.path.join(out, 'profiles.md')}")
+
+
+# ---------------------------------------------------------------------------------------------
+# The peer drivers
+
+
+def prepare_peers(peers_dir, out):
+    """A built copy of the peer drivers: `peers_dir` itself when it is built, else a copy under
+    OUT built with its build.sh."""
+    if os.access(os.path.join(peers_dir, "build", "open3d_check"), os.X_OK):
+        return peers_dir
+    copy = os.path.join(out, "peerscopy")
+    if not os.access(os.path.join(copy, "build", "open3d_check"), os.X_OK):
+        log(f"copying the peer drivers to {copy} and building them (minutes)")
+        shutil.copytree(peers_dir, copy, dirs_exist_ok=True)
+        subprocess.run(["bash", os.path.join(copy, "build.sh")], check=True, stdout=subprocess.DEVNULL)
+    return copy
+
 
 
 def main():
@@ -1021,7 +1365,12 @@ def main():
     ap.add_argument("--repairs-only", action="store_true")
     ap.add_argument("--weld-holes-only", action="store_true")
     ap.add_argument("--attributes-only", action="store_true")
+    ap.add_argument("--clean-sizes", default="2000000,5000000")
+    ap.add_argument("--floor-size", type=int, default=2000000)
+    ap.add_argument("--scale-triangles", type=int, default=50000000)
+    ap.add_argument("--profile", action="store_true")
     args = ap.parse_args()
+    clean_sizes = sorted(int(x) for x in args.clean_sizes.split(",") if x)
     sizes = sorted(int(x) for x in args.sizes.split(",") if x)
     if not sizes or min(sizes) < 1000:
         raise SystemExit("--sizes: base triangle counts of at least 1000")
@@ -1031,7 +1380,8 @@ def main():
         build(args.build_dir)
     tools = {"bench": os.path.join(args.build_dir, "bench", "mesh_file_bench"),
              "gen": os.path.join(args.build_dir, "bench", "vexcld-genmesh"),
-             "vexcld": os.path.join(args.build_dir, "tools", "vexcld")}
+             "vexcld": os.path.join(args.build_dir, "tools", "vexcld"),
+             "floor": os.path.join(args.build_dir, "bench", "interface_floor_bench")}
     for name, path in tools.items():
         if not os.access(path, os.X_OK):
             raise SystemExit(f"{path} is missing: build the tree (without --no-build)")
@@ -1039,42 +1389,60 @@ def main():
     peers_out = os.path.join(args.out, "peers")
     os.makedirs(meshes, exist_ok=True)
     os.makedirs(peers_out, exist_ok=True)
+    if args.peers_dir:
+        args.peers_dir = prepare_peers(args.peers_dir, args.out)
 
     if args.repairs_only or args.weld_holes_only or args.attributes_only:
         missed = []
         if args.attributes_only:
-            section, head = attributes_section(sizes[-1], attributes_results(
+            part, head = attributes_section(sizes[-1], attributes_results(
                 tools, meshes, peers_out, args.peers_dir, args.build_dir, sizes[-1], args.reuse_peers),
                 missed, alone=True), ATTRIBUTES_HEAD
         elif args.repairs_only:
-            section, head = repair_section(sizes[-1], repair_results(tools, meshes, peers_out, args.peers_dir,
+            part, head = repair_section(sizes[-1], repair_results(tools, meshes, peers_out, args.peers_dir,
                                                                       args.build_dir, sizes[-1], args.reuse_peers),
                                            missed, alone=True), "\n## Repairs at "
         else:
-            section, head = weld_holes_section(sizes[-1], weld_holes_results(
+            part, head = weld_holes_section(sizes[-1], weld_holes_results(
                 tools, meshes, peers_out, args.peers_dir, args.build_dir, sizes[-1], args.reuse_peers),
                 missed, alone=True), WELD_HOLES_HEAD
         if missed:
-            section += ["Missed here (size, what, measured, target):", ""]
-            section += [f"- {size}: {what}: {value:.2f} against {target:g}" for size, what, value, target in missed]
-            section.append("")
+            part += ["Missed here (size, what, measured, target):", ""]
+            part += [f"- {size}: {what}: {value:.2f} against {target:g}" for size, what, value, target in missed]
+            part.append("")
         if args.table:
             previous = ""
             if os.path.exists(args.table):
                 with open(args.table) as fh:
                     previous = fh.read()
             with open(args.table, "w") as fh:
-                fh.write(splice_section(previous, section, head))
-        print("\n".join(section))
+                fh.write(splice_section(previous, part, head))
+        print("\n".join(part))
         return
+
+    started = time.perf_counter()
+    phases = []
+
+    def phase(name, fn):
+        begin = time.perf_counter()
+        value = fn()
+        phases.append((name, time.perf_counter() - begin))
+        log(f"{name}: {phases[-1][1]:.0f} s")
+        return value
 
     results, all_files = {}, {}
     for size in sizes:
-        files = generate(tools["gen"], meshes, size)
+        files = phase(f"meshes at {size}", lambda: generate(tools["gen"], meshes, size))
         all_files[size] = files
-        results[size] = ours(tools, files, args.out)
+        results[size] = phase(f"ours at {size}", lambda: ours(tools, files, args.out))
         if args.peers_dir:
-            run_peers(args.peers_dir, files, peers_out, args.reuse_peers)
+            phase(f"peers at {size}", lambda: run_peers(args.peers_dir, files, peers_out, args.reuse_peers))
+    cleans = phase("clean against admesh -b", lambda: clean_results(tools, meshes, peers_out, args.peers_dir,
+                                                                     clean_sizes))
+    floors = phase("diagnostics and floors", lambda: floor_results(tools, meshes, args.floor_size))
+    reference = min(sizes, key=lambda n: abs(n - 1000000))
+    big = (phase(f"scale at {args.scale_triangles}", lambda: big_scale_results(
+        tools, meshes, reference, args.scale_triangles)) if args.scale_triangles > 0 else None)
 
     cores = os.cpu_count()
     lines = ["# Side by side: vexcld and other mesh libraries", "",
@@ -1096,14 +1464,25 @@ def main():
     missed = []
     for size in sizes:
         lines += section(size, all_files[size], results[size], peers_out, missed)
-    lines += repair_section(sizes[-1], repair_results(tools, meshes, peers_out, args.peers_dir, args.build_dir,
-                                                      sizes[-1], args.reuse_peers), missed)
-    lines += weld_holes_section(sizes[-1], weld_holes_results(tools, meshes, peers_out, args.peers_dir,
-                                                              args.build_dir, sizes[-1], args.reuse_peers), missed)
-    lines += attributes_section(sizes[-1], attributes_results(tools, meshes, peers_out, args.peers_dir,
-                                                              args.build_dir, sizes[-1], args.reuse_peers), missed)
+    lines += clean_section(cleans, missed)
+    lines += floor_section(args.floor_size, *floors)
+    lines += repair_section(sizes[-1], phase("repairs", lambda: repair_results(
+        tools, meshes, peers_out, args.peers_dir, args.build_dir, sizes[-1], args.reuse_peers)), missed)
+    lines += weld_holes_section(sizes[-1], phase("weld and holes", lambda: weld_holes_results(
+        tools, meshes, peers_out, args.peers_dir, args.build_dir, sizes[-1], args.reuse_peers)), missed)
+    lines += attributes_section(sizes[-1], phase("attributes", lambda: attributes_results(
+        tools, meshes, peers_out, args.peers_dir, args.build_dir, sizes[-1], args.reuse_peers)), missed)
     if len(sizes) > 1:
         lines += scale_section(sizes, results, missed)
+    if big:
+        lines += big_scale_section(reference, args.scale_triangles, big, missed)
+        lines += paper_section(big, reference, args.scale_triangles)
+    if args.profile:
+        phase("profiles", lambda: profiles(tools, all_files, args.out))
+    minutes = (time.perf_counter() - started) / 60.0
+    lines += ["## Run time", "",
+              f"This run took {minutes:.0f} minutes (meshes generated in it included): "
+              + "; ".join(f"{name} {sec / 60:.1f}" for name, sec in phases) + " (minutes).", ""]
     lines += ["## Targets", ""]
     if missed:
         lines += ["Missed in this run (size, what, measured, target):", ""]
