@@ -11,6 +11,7 @@
 
 #include "VexCldRepair/repair_library.h"
 #include "commands.h"
+#include "diagnostics.h"
 
 namespace {
 
@@ -75,6 +76,7 @@ unsigned int DefaultJobs() {
 
 int main(int argc, char** argv) {
   using namespace vexcld::tool;
+  SetUpAllocator();
   CLI::App app{"vexcld: finds, repairs and shows the defects of a triangle mesh file.\n"
                "Reads STL, OBJ, PLY and OFF.",
                "vexcld"};
