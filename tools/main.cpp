@@ -76,7 +76,6 @@ unsigned int DefaultJobs() {
 
 int main(int argc, char** argv) {
   using namespace vexcld::tool;
-  SetUpAllocator();
   CLI::App app{"vexcld: finds, repairs and shows the defects of a triangle mesh file.\n"
                "Reads STL, OBJ, PLY and OFF.",
                "vexcld"};
@@ -242,6 +241,9 @@ int main(int argc, char** argv) {
     // --jobs bounds the threads inside the repair library's operations too.
     if (checkCommand->parsed()) {
       vexcld::repair::SetRepairThreads(check.settings.jobs);
+      // Not for clean, whose repairs allocate many large arrays in turn: fresh mappings cost
+      // it a tenth more time in page faults, where check spends a few percent.
+      SetUpAllocator();
       if (IsManyFilesCheck(checkPaths)) return RunCheckMany(check, checkPaths);
       check.input = checkPaths.front();
       return RunCheck(check);
