@@ -89,6 +89,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "check_report_bench: set VEXCLD_BENCH_MESH to a mesh file\n");
     return 2;
   }
+  vexcld::tool::SetUpAllocator();  // as the command sets it up
   const long cores = std::max(1u, std::thread::hardware_concurrency());
   std::vector<long> threads;
   for (long t = 1; t < cores && t <= 8; t *= 2) threads.push_back(t);

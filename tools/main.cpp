@@ -11,6 +11,7 @@
 
 #include "VexCldRepair/repair_library.h"
 #include "commands.h"
+#include "diagnostics.h"
 
 namespace {
 
@@ -240,6 +241,9 @@ int main(int argc, char** argv) {
     // --jobs bounds the threads inside the repair library's operations too.
     if (checkCommand->parsed()) {
       vexcld::repair::SetRepairThreads(check.settings.jobs);
+      // Not for clean, whose repairs allocate many large arrays in turn: fresh mappings cost
+      // it a tenth more time in page faults, where check spends a few percent.
+      SetUpAllocator();
       if (IsManyFilesCheck(checkPaths)) return RunCheckMany(check, checkPaths);
       check.input = checkPaths.front();
       return RunCheck(check);

@@ -134,10 +134,9 @@ class MemoryBoundedQueue {
   std::condition_variable _done;
 };
 
-// glibc raises its mmap threshold to the size of each large block freed; smaller blocks
-// then come from the threads' arenas, which keep them resident after they are freed, so
-// the scratch of a query that has ended would add to that of the next ones, past the
-// budget. Trimming the arenas when a query ends gives its pages back.
+// Blocks below the threshold that SetUpAllocator fixes come from the threads' arenas,
+// which keep them resident after they are freed; trimming the arenas when a query ends
+// gives their free pages back, so that they do not add to the next queries' scratch.
 void ReturnFreedScratch() {
 #if VEXCLD_TOOL_GLIBC_MALLOC
   malloc_trim(0);
@@ -155,6 +154,17 @@ command::VexCldQueryAnswer Measure(VexCldMeshCleaner& cleaner, VexCldIndexedMesh
 }
 
 }  // namespace
+
+void SetUpAllocator() {
+#if VEXCLD_TOOL_GLIBC_MALLOC
+  // Setting the threshold also stops glibc from raising it to the size of each large block
+  // freed, after which arrays of up to 32 MB would come from the arenas and stay resident
+  // when freed: the freed file arrays and the scratch of ended queries would then add to
+  // the peak (a third more of the costliest query's scratch at 1M triangles), and more so
+  // on more threads, each with an arena of its own.
+  mallopt(M_MMAP_THRESHOLD, static_cast<int>(kOwnMappingBytes));
+#endif
+}
 
 const VexCldToolFinding* VexCldToolReport::Find(std::string_view key) const {
   for (const VexCldToolFinding& finding : findings) {

@@ -68,6 +68,15 @@ std::unique_ptr<VexCldIndexedMesh> LoadMesh(const std::string& path, unsigned in
                                             VexCldToolProgress& progress,
                                             VexCldToolReport& report, io::MeshData* file = nullptr);
 
+// Blocks of at least this size are mapped on their own and unmapped when freed.
+inline constexpr std::size_t kOwnMappingBytes = std::size_t{1} << 20;
+
+// Has every block of at least kOwnMappingBytes mapped on its own and given back to the
+// system as soon as it is freed, so that the freed arrays of the file and of ended queries
+// do not stay resident in the allocator's arenas. Called once before any thread starts;
+// nothing where the allocator is not glibc's.
+void SetUpAllocator();
+
 // Runs the query of every report row of catalogue over mesh, and its shape analysis once,
 // and fills the findings, the shape and the timings (appended to the timings already there).
 // Each thread has a cleaner of its own over the one mesh. The longest queries start first;
