@@ -84,7 +84,7 @@ class TakenVertices {
     // A little headroom: meshes with slightly more points than expected (an open surface, a
     // few defects, repeats the recent table missed) would otherwise double the arrays at the
     // very end and hold both copies.
-    const std::size_t room = expectedPoints + expectedPoints / 16 + 1024;
+    const std::size_t room = expectedPoints + expectedPoints / 8 + 1024;
     _xyz.reserve(3 * room);
     _vertices.reserve(room);
   }
