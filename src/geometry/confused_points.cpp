@@ -137,10 +137,9 @@ class TakenVertices {
 };
 
 // Takes every used vertex once, in triangle and corner order. Corner ids outside 1..vertex
-// count are passed over.
+// count are passed over. The triangle count is the one the taken array was sized for.
 void TakeVertices(vexcld::Mesh& mesh, unsigned char activeOnly, int vertexCount,
-                  VexCldBitsArray& visited, TakenVertices& taken) {
-  const int triangleCount = mesh.GetTriangleCount();
+                  int triangleCount, VexCldBitsArray& visited, TakenVertices& taken) {
   for (int t = 1; t <= triangleCount; ++t) {
     int vertices[3];
     int neighbours[3];
@@ -190,7 +189,7 @@ int VexCldMeshCleaner::GetConfusedPoints(int*& pairs, unsigned char activeOnly) 
   // A closed surface has about half as many points as triangles, whether its triangles
   // share vertices or arrive as a soup.
   TakenVertices taken(most, std::min(most, triangles / 2));
-  TakeVertices(*_mesh, activeOnly, vertexCount, visited, taken);
+  TakeVertices(*_mesh, activeOnly, vertexCount, triangleCount, visited, taken);
   const std::size_t records = taken.Resolve();
   if (records == 0) return 0;
   std::unique_ptr<int[]>& array = taken.Pairs();

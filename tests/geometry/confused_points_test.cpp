@@ -139,6 +139,20 @@ TEST(ConfusedPoints, NoMeshNoTrianglesNoRecords) {
   EXPECT_EQ(pairs, nullptr);
 }
 
+// A mesh whose triangle count grows each time it is asked: the query asks once and takes
+// the corners of that many triangles, however the arrays it sized by that count are used.
+TEST(ConfusedPoints, AsksTheTriangleCountOnce) {
+  struct GrowingMesh : HandMesh {
+    using HandMesh::HandMesh;
+    int asked = 0;
+    int GetTriangleCount() override { return ++asked == 1 ? 1 : HandMesh::GetTriangleCount(); }
+  };
+  GrowingMesh mesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 0}, {1, 0, 0}, {0, 1, 0}},
+                   {{1, 2, 3}, {4, 5, 6}});
+  EXPECT_EQ(ConfusedPoints(mesh), std::vector<int>{});
+  EXPECT_EQ(mesh.asked, 1);
+}
+
 // Random meshes over a small lattice with both signs of zero, so that coincident points are
 // common, with inactive vertices, removed triangles and corner ids out of range.
 HandMesh RandomMesh(std::mt19937& random, int vertices, int triangles) {
