@@ -143,21 +143,27 @@ void ConfusedPointsReadsOfTheTorus(benchmark::State& state) { ConfusedPointsRead
 
 void ConfusedPointsReadsOfTheSoup(benchmark::State& state) { ConfusedPointsReads(state, SharedSoup()); }
 
-// range(0): triangles; range(1): 1 to time GetConfusedPoints with the merge, 0 for the merge
-// alone.
+// range(0): triangles; range(1): what is timed, kFindAndMerge (GetConfusedPoints then
+// FixConfusedPoints), kMerge (FixConfusedPoints alone) or kFind (GetConfusedPoints alone).
+enum WeldPart { kMerge = 0, kFindAndMerge = 1, kFind = 2 };
+
 void WeldSoup(benchmark::State& state) {
   const GeneratedMesh& soup = Soup(static_cast<int>(state.range(0)));
-  const bool timeQuery = state.range(1) != 0;
+  const auto part = static_cast<WeldPart>(state.range(1));
   int found = 0;
   for (auto _ : state) {
     state.PauseTiming();
     std::unique_ptr<VexCldIndexedMesh> mesh = Build(soup);
     VexCldMeshCleaner cleaner(mesh.get());
     int* pairs = nullptr;
-    if (!timeQuery) found = cleaner.GetConfusedPoints(pairs, 0);
+    if (part == kMerge) found = cleaner.GetConfusedPoints(pairs, 0);
     state.ResumeTiming();
-    if (timeQuery) found = cleaner.GetConfusedPoints(pairs, 0);
-    benchmark::DoNotOptimize(cleaner.FixConfusedPoints(found, pairs));
+    if (part != kMerge) found = cleaner.GetConfusedPoints(pairs, 0);
+    if (part == kFind) {
+      benchmark::DoNotOptimize(pairs);
+    } else {
+      benchmark::DoNotOptimize(cleaner.FixConfusedPoints(found, pairs));
+    }
     state.PauseTiming();
     delete[] pairs;
     mesh.reset();
@@ -175,9 +181,12 @@ BENCHMARK(ConfusedPointsOfTheSoup)->Unit(benchmark::kMillisecond);
 BENCHMARK(ConfusedPointsReadsOfTheTorus)->Unit(benchmark::kMillisecond);
 BENCHMARK(ConfusedPointsReadsOfTheSoup)->Unit(benchmark::kMillisecond);
 BENCHMARK(WeldSoup)
-    ->Args({kTriangles, 1})
-    ->Args({kTriangles, 0})
-    ->Args({5000000, 1})
+    ->Args({1000000, kFindAndMerge})
+    ->Args({1000000, kFind})
+    ->Args({1000000, kMerge})
+    ->Args({5000000, kFindAndMerge})
+    ->Args({5000000, kFind})
+    ->Args({5000000, kMerge})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 

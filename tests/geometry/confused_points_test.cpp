@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -29,7 +30,8 @@ std::vector<int> ConfusedPoints(VexCldMeshCleaner::T_Mesh& mesh, unsigned char a
 }
 
 // The rules read plainly: ordered maps of points and of duplicates, one visited mark per
-// vertex, corner ids outside 1..vertex count passed over.
+// vertex, corner ids outside 1..vertex count passed over, and a point with a coordinate that
+// is not a number (which equals nothing, and which an ordered map cannot hold) left out.
 std::vector<int> ReferenceConfusedPoints(VexCldMeshCleaner::T_Mesh& mesh, unsigned char activeOnly) {
   const int vertexCount = mesh.GetVertexCount();
   std::vector<bool> visited(static_cast<size_t>(vertexCount > 0 ? vertexCount : 0) + 1, false);
@@ -46,6 +48,7 @@ std::vector<int> ReferenceConfusedPoints(VexCldMeshCleaner::T_Mesh& mesh, unsign
       visited[static_cast<size_t>(vertex)] = true;
       double xyz[3];
       mesh.GetVertexCoordinates(vertex, xyz);
+      if (std::isnan(xyz[0]) || std::isnan(xyz[1]) || std::isnan(xyz[2])) continue;
       const auto point = std::make_tuple(xyz[0], xyz[1], xyz[2]);
       const auto found = points.find(point);
       if (found != points.end()) {
@@ -136,6 +139,20 @@ TEST(ConfusedPoints, NoMeshNoTrianglesNoRecords) {
   EXPECT_EQ(pairs, nullptr);
 }
 
+// A mesh whose triangle count grows each time it is asked: the query asks once and takes
+// the corners of that many triangles, however the arrays it sized by that count are used.
+TEST(ConfusedPoints, AsksTheTriangleCountOnce) {
+  struct GrowingMesh : HandMesh {
+    using HandMesh::HandMesh;
+    int asked = 0;
+    int GetTriangleCount() override { return ++asked == 1 ? 1 : HandMesh::GetTriangleCount(); }
+  };
+  GrowingMesh mesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 0}, {1, 0, 0}, {0, 1, 0}},
+                   {{1, 2, 3}, {4, 5, 6}});
+  EXPECT_EQ(ConfusedPoints(mesh), std::vector<int>{});
+  EXPECT_EQ(mesh.asked, 1);
+}
+
 // Random meshes over a small lattice with both signs of zero, so that coincident points are
 // common, with inactive vertices, removed triangles and corner ids out of range.
 HandMesh RandomMesh(std::mt19937& random, int vertices, int triangles) {
@@ -206,6 +223,58 @@ TEST(ConfusedPoints, SameRecordsAsOrderedMapsOnAnIndexedSoup) {
     const std::vector<int> records = ConfusedPoints(mesh, activeOnly);
     EXPECT_FALSE(records.empty());
     EXPECT_EQ(records, ReferenceConfusedPoints(mesh, activeOnly)) << int(activeOnly);
+  }
+}
+
+// Soups in the indexed mesh, drawn from a pool of points so that repeats are common: with
+// both signs of zero, coordinates that are not numbers, repeats of a point far apart in the
+// taking order (beyond any short window of recent points), vertex ids out of taking order
+// (the records must be sorted), and enough distinct points to split the grouping into many
+// parts.
+TEST(ConfusedPoints, SameRecordsAsOrderedMapsOnRandomSoups) {
+  struct Case {
+    const char* name;
+    int triangles;
+    int pool;          // distinct points drawn from
+    int nanEvery;      // one pool point in nanEvery has a NaN coordinate (0: none)
+    bool shuffledIds;  // vertex ids in random order rather than the soup's corner order
+  };
+  const Case cases[] = {
+      {"ties and signed zeros", 4000, 50, 0, false},
+      {"repeats far apart", 60000, 40000, 0, false},
+      {"NaN coordinates", 20000, 3000, 7, false},
+      {"ids out of taking order", 30000, 20000, 11, true},
+  };
+  std::mt19937 random(19);
+  for (const Case& c : cases) {
+    std::vector<std::array<double, 3>> pool;
+    std::uniform_int_distribution<int> lattice(-40, 40);
+    for (int p = 0; p < c.pool; ++p) {
+      std::array<double, 3> point{};
+      for (double& x : point) {
+        const int step = lattice(random);
+        x = step == 0 ? (random() % 2 == 0 ? 0.0 : -0.0) : step * 0.125;
+      }
+      if (c.nanEvery != 0 && p % c.nanEvery == 0) point[random() % 3] = kNaN;
+      pool.push_back(point);
+    }
+    const int vertices = 3 * c.triangles;
+    std::vector<int> id(static_cast<size_t>(vertices));
+    for (int v = 0; v < vertices; ++v) id[static_cast<size_t>(v)] = v;
+    if (c.shuffledIds) std::shuffle(id.begin(), id.end(), random);
+    vexcld::testing::GeneratedMesh soup;
+    soup.coordinates.resize(3 * static_cast<size_t>(vertices));
+    std::uniform_int_distribution<int> pick(0, c.pool - 1);
+    for (int corner = 0; corner < vertices; ++corner) {
+      const auto& point = pool[static_cast<size_t>(pick(random))];
+      const size_t v = static_cast<size_t>(id[static_cast<size_t>(corner)]);
+      std::copy(point.begin(), point.end(), soup.coordinates.begin() + static_cast<long>(3 * v));
+      soup.corners.push_back(static_cast<int>(v));
+    }
+    VexCldIndexedMesh mesh(soup.coordinates, soup.corners);
+    const std::vector<int> records = ConfusedPoints(mesh, 0);
+    EXPECT_FALSE(records.empty()) << c.name;
+    EXPECT_EQ(records, ReferenceConfusedPoints(mesh, 0)) << c.name;
   }
 }
 
