@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <utility>
 
 #include "component_walk.h"
@@ -84,6 +85,24 @@ void Distinct(std::vector<int>& list) {
   list.erase(std::unique(list.begin(), list.end()), list.end());
 }
 
+std::uint64_t EndKey(int vertex, int slot) {
+  return static_cast<std::uint64_t>(vertex) << 32 | static_cast<std::uint32_t>(slot);
+}
+
+// Sorts the few ends of one vertex by insertion; a vertex of many triangles by std::sort.
+void SortSmall(std::vector<std::uint64_t>& list) {
+  if (list.size() > 32) {
+    std::sort(list.begin(), list.end());
+    return;
+  }
+  for (std::size_t i = 1; i < list.size(); ++i) {
+    const std::uint64_t x = list[i];
+    std::size_t j = i;
+    for (; j > 0 && list[j - 1] > x; --j) list[j] = list[j - 1];
+    list[j] = x;
+  }
+}
+
 struct VertexPass {
   const detail::ComponentWalk& w;
   std::vector<Counts>& counts;
@@ -118,7 +137,7 @@ struct VertexPass {
     }
     PendingCounts pending(counts);
     std::vector<int> components;
-    std::vector<std::array<int, 2>> ends;  // (larger vertex, slot of the edge)
+    std::vector<std::uint64_t> ends;  // larger vertex << 32 | slot of the edge
     std::vector<int> edgeComponents;
     for (std::size_t v = low; v < high; ++v) {
       const auto begin = static_cast<std::size_t>(bucket[v - low]);
@@ -136,8 +155,8 @@ struct VertexPass {
         const auto& c = w.corners[i];
         const int next = c[static_cast<std::size_t>((k + 1) % 3)];
         const int previous = c[static_cast<std::size_t>((k + 2) % 3)];
-        if (next > vertex) ends.push_back({next, slot});                                     // slot k
-        if (previous > vertex) ends.push_back({previous, slot - k + (k + 2) % 3});          // slot k - 1
+        if (next > vertex) ends.push_back(EndKey(next, slot));                               // slot k
+        if (previous > vertex) ends.push_back(EndKey(previous, slot - k + (k + 2) % 3));    // slot k - 1
       }
       Distinct(components);
       owner[v] = components.front();
@@ -145,22 +164,22 @@ struct VertexPass {
         pending.Add(c, kVertices);
         if (c != components.front()) result.shared.push_back({vertex, c});
       }
-      std::sort(ends.begin(), ends.end());
+      SortSmall(ends);
       for (std::size_t e = 0; e < ends.size();) {
         std::size_t f = e;
         int triangles = 0;
         edgeComponents.clear();
-        for (; f < ends.size() && ends[f][0] == ends[e][0]; ++f) {
-          const int t = ends[f][1] / 3;  // a triangle's slots on one edge lie next to each other
-          if (f > e && ends[f - 1][1] / 3 == t) continue;
+        for (; f < ends.size() && ends[f] >> 32 == ends[e] >> 32; ++f) {
+          const auto t = static_cast<std::uint32_t>(ends[f]) / 3;  // a triangle's slots on one edge lie together
+          if (f > e && static_cast<std::uint32_t>(ends[f - 1]) / 3 == t) continue;
           ++triangles;
-          edgeComponents.push_back(w.componentOf[static_cast<std::size_t>(t)]);
+          edgeComponents.push_back(w.componentOf[t]);
         }
         Distinct(edgeComponents);
         ++result.edges;
         if (triangles == 1) {
           ++result.freeEdges;
-          slots[first + result.freeSlots++] = ends[e][1];
+          slots[first + result.freeSlots++] = static_cast<int>(static_cast<std::uint32_t>(ends[e]));
         }
         if (triangles >= 3) ++result.nonManifoldEdges;
         for (const int c : edgeComponents) {

@@ -295,12 +295,19 @@ std::vector<int> LabelComponents(ComponentWalk& w) {
     return static_cast<int>(std::lower_bound(roots.begin(), roots.end(), root) - roots.begin());
   };
   // Each triangle but the seeds takes its seed's root and parity; then the seeds.
+  // Runs of triangles share a seed: its number is looked up once a run.
   RunSlices(threads, n, [&](std::size_t, std::size_t begin, std::size_t end) {
+    std::size_t lastSeed = n;
+    int lastNumber = -1;
     for (std::size_t i = begin; i < end; ++i) {
       if (w.valid[i] == 0 || isSeed[i] != 0) continue;
       const auto seed = static_cast<std::size_t>(w.componentOf[i]);
       w.flip[i] ^= w.flip[seed];
-      w.componentOf[i] = number(w.componentOf[seed]);
+      if (seed != lastSeed) {
+        lastSeed = seed;
+        lastNumber = number(w.componentOf[seed]);
+      }
+      w.componentOf[i] = lastNumber;
     }
   });
   RunSlices(threads, seeds.size(), [&](std::size_t, std::size_t begin, std::size_t end) {
