@@ -124,16 +124,19 @@ struct VertexPass {
     auto cornerOf = [this](int slot) {
       return w.corners[static_cast<std::size_t>(slot / 3)][static_cast<std::size_t>(slot % 3)];
     };
+    // The part's corners by vertex (a counting sort), each corner's vertex read once.
+    static_assert(kRangeVertices <= std::size_t{1} << 16);
+    std::vector<std::uint16_t> key(last - first);
     std::vector<int> bucket(high - low + 1, 0);
-    for (std::size_t s = first; s < last; ++s) ++bucket[static_cast<std::size_t>(cornerOf(slots[s])) - low + 1];
+    for (std::size_t s = first; s < last; ++s) {
+      key[s - first] = static_cast<std::uint16_t>(static_cast<std::size_t>(cornerOf(slots[s])) - low);
+      ++bucket[key[s - first] + std::size_t{1}];
+    }
     for (std::size_t v = 1; v < bucket.size(); ++v) bucket[v] += bucket[v - 1];
     std::vector<int> sorted(last - first);
     {
       std::vector<int> fill(bucket.begin(), bucket.end() - 1);
-      for (std::size_t s = first; s < last; ++s) {
-        const int slot = slots[s];
-        sorted[static_cast<std::size_t>(fill[static_cast<std::size_t>(cornerOf(slot)) - low]++)] = slot;
-      }
+      for (std::size_t s = first; s < last; ++s) sorted[static_cast<std::size_t>(fill[key[s - first]]++)] = slots[s];
     }
     PendingCounts pending(counts);
     std::vector<int> components;
