@@ -75,15 +75,38 @@ struct RangeResult {
   bool done = false;
 };
 
-// The distinct values of list, in increasing order; most lists hold one value.
-void Distinct(std::vector<int>& list) {
-  if (std::all_of(list.begin(), list.end(), [&list](int x) { return x == list.front(); })) {
-    list.resize(std::min<std::size_t>(list.size(), 1));
-    return;
+// The distinct components of a vertex or an edge, in increasing order: most have one, which
+// is kept without a list.
+class DistinctComponents {
+ public:
+  void Clear() {
+    _first = -1;
+    _others.clear();
   }
-  std::sort(list.begin(), list.end());
-  list.erase(std::unique(list.begin(), list.end()), list.end());
-}
+  void Add(int c) {
+    if (_first < 0) {
+      _first = c;
+    } else if (c != _first || !_others.empty()) {
+      if (_others.empty()) _others.push_back(_first);
+      _others.push_back(c);
+    }
+  }
+  // Calls each(c) for every distinct c, lowest first.
+  template <typename Each>
+  void ForEach(Each&& each) {
+    if (_others.empty()) {
+      each(_first);
+      return;
+    }
+    std::sort(_others.begin(), _others.end());
+    _others.erase(std::unique(_others.begin(), _others.end()), _others.end());
+    for (const int c : _others) each(c);
+  }
+
+ private:
+  int _first = -1;
+  std::vector<int> _others;
+};
 
 std::uint64_t EndKey(int vertex, int slot) {
   return static_cast<std::uint64_t>(vertex) << 32 | static_cast<std::uint32_t>(slot);
@@ -139,57 +162,60 @@ struct VertexPass {
       for (std::size_t s = first; s < last; ++s) sorted[static_cast<std::size_t>(fill[key[s - first]]++)] = slots[s];
     }
     PendingCounts pending(counts);
-    std::vector<int> components;
+    DistinctComponents components;
+    DistinctComponents edgeComponents;
     std::vector<std::uint64_t> ends;  // larger vertex << 32 | slot of the edge
-    std::vector<int> edgeComponents;
     for (std::size_t v = low; v < high; ++v) {
       const auto begin = static_cast<std::size_t>(bucket[v - low]);
       const auto end = static_cast<std::size_t>(bucket[v - low + 1]);
       if (begin == end) continue;
       ++result.vertices;
       const int vertex = static_cast<int>(v);
-      components.clear();
+      components.Clear();
       ends.clear();
       for (std::size_t q = begin; q < end; ++q) {
         const int slot = sorted[q];
         const auto i = static_cast<std::size_t>(slot / 3);
         const int k = slot % 3;
-        components.push_back(w.componentOf[i]);
+        components.Add(w.componentOf[i]);
         const auto& c = w.corners[i];
         const int next = c[static_cast<std::size_t>((k + 1) % 3)];
         const int previous = c[static_cast<std::size_t>((k + 2) % 3)];
         if (next > vertex) ends.push_back(EndKey(next, slot));                               // slot k
         if (previous > vertex) ends.push_back(EndKey(previous, slot - k + (k + 2) % 3));    // slot k - 1
       }
-      Distinct(components);
-      owner[v] = components.front();
-      for (const int c : components) {
+      bool lowest = true;
+      components.ForEach([&](int c) {
         pending.Add(c, kVertices);
-        if (c != components.front()) result.shared.push_back({vertex, c});
-      }
+        if (lowest) {
+          owner[v] = c;
+          lowest = false;
+        } else {
+          result.shared.push_back({vertex, c});
+        }
+      });
       SortSmall(ends);
       for (std::size_t e = 0; e < ends.size();) {
         std::size_t f = e;
         int triangles = 0;
-        edgeComponents.clear();
+        edgeComponents.Clear();
         for (; f < ends.size() && ends[f] >> 32 == ends[e] >> 32; ++f) {
           const auto t = static_cast<std::uint32_t>(ends[f]) / 3;  // a triangle's slots on one edge lie together
           if (f > e && static_cast<std::uint32_t>(ends[f - 1]) / 3 == t) continue;
           ++triangles;
-          edgeComponents.push_back(w.componentOf[t]);
+          edgeComponents.Add(w.componentOf[t]);
         }
-        Distinct(edgeComponents);
         ++result.edges;
         if (triangles == 1) {
           ++result.freeEdges;
           slots[first + result.freeSlots++] = static_cast<int>(static_cast<std::uint32_t>(ends[e]));
         }
         if (triangles >= 3) ++result.nonManifoldEdges;
-        for (const int c : edgeComponents) {
+        edgeComponents.ForEach([&](int c) {
           pending.Add(c, kEdges);
           if (triangles == 1) pending.Add(c, kFreeEdges);
           if (triangles >= 3) pending.Add(c, kNonManifoldEdges);
-        }
+        });
         e = f;
       }
     }
