@@ -388,24 +388,28 @@ VexCldMeshAnalysis GetComponentAnalysis(VexCldMeshCleaner::T_Mesh& mesh) {
       largest[cc] = static_cast<int>(i) + 1;
     }
   }
-  std::vector<std::array<double, 3>> origin(components);
-  for (std::size_t c = 0; c < components; ++c) {
-    corner(w.corners[static_cast<std::size_t>(largest[c] - 1)][0], origin[c].data());
-  }
-  detail::RunSlices(readThreads, n, [&](std::size_t, std::size_t begin, std::size_t end) {
-    double p[3][3];
-    for (std::size_t i = begin; i < end; ++i) {
-      terms[i] = 0.0;
-      const int c = w.componentOf[i];
-      if (c < 0 || (found[static_cast<std::size_t>(c)] & kOpen) != 0) continue;
-      for (std::size_t k = 0; k < 3; ++k) corner(w.corners[i][k], p[k]);
-      terms[i] = detail::SignedVolumeTerm(p[0], p[1], p[2], origin[static_cast<std::size_t>(c)].data(), w.reversed[i] != 0);
-    }
-  });
+  // The volumes, when some component is closed.
   std::vector<double> volume(components, 0.0);
-  for (std::size_t i = 0; i < n; ++i) {
-    const int c = w.componentOf[i];
-    if (c >= 0) volume[static_cast<std::size_t>(c)] += terms[i];
+  if (std::any_of(found.begin(), found.end(), [](unsigned char f) { return (f & kOpen) == 0; })) {
+    std::vector<std::array<double, 3>> origin(components);
+    for (std::size_t c = 0; c < components; ++c) {
+      corner(w.corners[static_cast<std::size_t>(largest[c] - 1)][0], origin[c].data());
+    }
+    detail::RunSlices(readThreads, n, [&](std::size_t, std::size_t begin, std::size_t end) {
+      double p[3][3];
+      for (std::size_t i = begin; i < end; ++i) {
+        terms[i] = 0.0;
+        const int c = w.componentOf[i];
+        if (c < 0 || (found[static_cast<std::size_t>(c)] & kOpen) != 0) continue;
+        for (std::size_t k = 0; k < 3; ++k) corner(w.corners[i][k], p[k]);
+        terms[i] = detail::SignedVolumeTerm(p[0], p[1], p[2], origin[static_cast<std::size_t>(c)].data(),
+                                            w.reversed[i] != 0);
+      }
+    });
+    for (std::size_t i = 0; i < n; ++i) {
+      const int c = w.componentOf[i];
+      if (c >= 0) volume[static_cast<std::size_t>(c)] += terms[i];
+    }
   }
   Release(terms);
   Release(w.reversed);
