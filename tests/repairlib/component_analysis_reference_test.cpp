@@ -18,6 +18,7 @@
 #include <VexCldIndexedMesh.h>
 
 #include "VexCldRepair/component_analysis.h"
+#include "VexCldRepair/repair_library.h"
 #include "generated_meshes.h"
 #include "hand_mesh.h"
 
@@ -298,8 +299,8 @@ TEST(ComponentAnalysisReferenceTest, RandomBrokenMeshesAsThePlainReading) {
 }
 
 // A mesh large enough for the reads and the per-vertex counts to run on several threads and
-// over several vertex ranges: a torus with shuffled windings, flaps on non-manifold edges and
-// removed triangles, as a host mesh.
+// over several vertex ranges: a torus with turned windings, flaps on non-manifold edges and
+// removed triangles, as a host mesh, analysed with several thread counts.
 TEST(ComponentAnalysisReferenceTest, LargeHostMeshAsThePlainReading) {
   vexcld::testing::GeneratedMesh torus = vexcld::testing::MakeTorus(120000);
   vexcld::testing::InjectFlaps(torus, 50);
@@ -307,7 +308,12 @@ TEST(ComponentAnalysisReferenceTest, LargeHostMeshAsThePlainReading) {
   for (std::size_t c = 0; c < corners.size(); c += 21) std::swap(corners[c], corners[c + 1]);  // every 7th turned
   VexCldIndexedMesh mesh(torus.coordinates, corners);
   for (int t = 7; t <= mesh.GetTriangleCount(); t += 997) mesh.RemoveTriangle(t);
-  const VexCldMeshAnalysis got = GetComponentAnalysis(mesh);
-  ASSERT_GT(got.components.size(), 1u);
-  ExpectSame(got, PlainAnalysis(mesh));
+  const VexCldMeshAnalysis want = PlainAnalysis(mesh);
+  ASSERT_GT(want.components.size(), 1u);
+  for (const unsigned threads : {1u, 3u, 8u}) {  // slices and vertex ranges cut differently
+    SCOPED_TRACE(threads);
+    vexcld::repair::SetRepairThreads(threads);
+    ExpectSame(GetComponentAnalysis(mesh), want);
+  }
+  vexcld::repair::SetRepairThreads(0);
 }
