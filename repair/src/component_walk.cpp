@@ -29,17 +29,17 @@ struct BadCorner {
 };
 
 // Reads triangles [begin, end) (0-based); stops at the first one with a corner out of range.
-BadCorner ReadSlice(VexCldMeshCleaner::T_Mesh& mesh, ComponentWalk& w, LargeVector<std::array<int, 3>>& given,
-                    std::size_t begin, std::size_t end) {
+// The neighbours the mesh gives go to links, which LinkSlice keeps only where they hold.
+BadCorner ReadSlice(VexCldMeshCleaner::T_Mesh& mesh, ComponentWalk& w, std::size_t begin, std::size_t end) {
   for (std::size_t i = begin; i < end; ++i) {
     const int t = static_cast<int>(i) + 1;
     w.corners[i] = {0, 0, 0};
-    given[i] = {0, 0, 0};
+    w.links[i] = {0, 0, 0};
     w.reversed[i] = 0;
     w.valid[i] = 0;
     if (mesh.IsValidTriangle(t) == 0) continue;
     unsigned char orientation = 0;
-    mesh.GetTriangle(t, w.corners[i].data(), given[i].data(), orientation);
+    mesh.GetTriangle(t, w.corners[i].data(), w.links[i].data(), orientation);
     for (const int v : w.corners[i]) {
       if (v < 1 || v > w.vertexCount) return {t, v};
     }
@@ -49,10 +49,13 @@ BadCorner ReadSlice(VexCldMeshCleaner::T_Mesh& mesh, ComponentWalk& w, LargeVect
   return {};
 }
 
-// The links of triangles [begin, end) (0-based) from the neighbours the mesh gave.
-void LinkSlice(ComponentWalk& w, const LargeVector<std::array<int, 3>>& given, std::size_t begin, std::size_t end) {
+// Which of the neighbours that the mesh gave to triangles [begin, end) (0-based, still in
+// links) are links: bit k of held[i] for slot k. The links themselves are left as given for
+// the other slices to read.
+void LinkSlice(ComponentWalk& w, LargeVector<unsigned char>& held, std::size_t begin, std::size_t end) {
+  const auto& given = w.links;
   for (std::size_t i = begin; i < end; ++i) {
-    w.links[i] = {0, 0, 0};
+    held[i] = 0;
     w.inconsistent[i] = {0, 0, 0};
     if (w.valid[i] == 0) continue;
     const int t = static_cast<int>(i) + 1;
@@ -70,7 +73,7 @@ void LinkSlice(ComponentWalk& w, const LargeVector<std::array<int, 3>>& given, s
         const int y = d[static_cast<std::size_t>((j + 1) % 3)];
         const bool same = x == a && y == b;
         if (!same && !(x == b && y == a)) continue;
-        w.links[i][static_cast<std::size_t>(k)] = u;
+        held[i] = static_cast<unsigned char>(held[i] | 1u << k);
         const bool sameBytes = w.reversed[i] == w.reversed[Index(u)];
         w.inconsistent[i][static_cast<std::size_t>(k)] = sameBytes == same ? 1 : 0;
         break;
@@ -88,175 +91,31 @@ void ReadTriangles(VexCldMeshCleaner::T_Mesh& mesh, ComponentWalk& w) {
   w.corners.resize(n);
   w.valid.resize(n);
   w.reversed.resize(n);
-  LargeVector<std::array<int, 3>> given(n);
+  w.links.resize(n);
   const std::size_t threads = ReadThreads(mesh, w.triangleCount);
   std::vector<BadCorner> bad(threads);
   RunSlices(
       threads, n,
-      [&](std::size_t slice, std::size_t begin, std::size_t end) { bad[slice] = ReadSlice(mesh, w, given, begin, end); },
+      [&](std::size_t slice, std::size_t begin, std::size_t end) { bad[slice] = ReadSlice(mesh, w, begin, end); },
       [&] { bad.assign(threads, BadCorner{}); });
   for (const BadCorner& b : bad) {  // slices in order: the first is the lowest id
     if (b.triangle == 0) continue;
     throw std::invalid_argument("triangle " + std::to_string(b.triangle) + " has corner " +
                                 std::to_string(b.corner) + " outside 1.." + std::to_string(w.vertexCount));
   }
-  // A link counts only when it is returned across the same undirected edge.
-  w.links.resize(n);
+  // A link counts only when it is returned across the same undirected edge: all slices find
+  // theirs from the neighbours as given, then the others are cleared.
   w.inconsistent.resize(n);
-  RunSlices(WorkThreads(w.triangleCount), n, [&](std::size_t, std::size_t begin, std::size_t end) {
-    LinkSlice(w, given, begin, end);
-  });
-}
-
-// The edge slots of a valid triangle: slot i * 3 + k of triangle i (0-based), its two
-// corners distinct. Calls slot(s, smaller vertex, larger vertex).
-template <typename Slot>
-void ForEachEdgeSlot(const ComponentWalk& w, std::size_t i, Slot&& slot) {
-  if (w.valid[i] == 0) return;
-  const auto& c = w.corners[i];
-  for (int k = 0; k < 3; ++k) {
-    const int a = c[static_cast<std::size_t>(k)];
-    const int b = c[static_cast<std::size_t>((k + 1) % 3)];
-    if (a != b) slot(static_cast<int>(i) * 3 + k, a < b ? a : b, a < b ? b : a);
-  }
-}
-
-// The edges whose smaller vertex lies in one range of vertex ids: numbered from 0 in
-// increasing order of that vertex, and within one vertex in the order of their first slot.
-struct EdgeRange {
-  LargeVector<int> slots;          // the range's slots, by smaller vertex, in slot order
-  LargeVector<int> edgeTriangles;  // per edge of the range: distinct triangles using it
-};
-
-// Numbers the edges of the slots of range (bucketed by smaller vertex from low), writing
-// each slot's edge number within the range to w.edges.
-void NumberRangeEdges(ComponentWalk& w, EdgeRange& range, const LargeVector<int>& bucketStart) {
-  LargeVector<int> lastTriangle;
-  std::vector<std::array<int, 2>> seen;  // (larger vertex, edge) of the bucket's edges
-  for (std::size_t m = 0; m + 1 < bucketStart.size(); ++m) {
-    const auto first = static_cast<std::size_t>(bucketStart[m]);
-    const auto last = static_cast<std::size_t>(bucketStart[m + 1]);
-    seen.clear();
-    // A bucket holds a vertex's edges to larger vertices, a handful on most meshes: one
-    // look along the bucket's edges so far; a large one is looked up in order of vertices.
-    const bool large = last - first > 64;
-    for (std::size_t s = first; s < last; ++s) {
-      const int slot = range.slots[s];
-      const auto i = static_cast<std::size_t>(slot / 3);
-      const int k = slot % 3;
-      const int a = w.corners[i][static_cast<std::size_t>(k)];
-      const int b = w.corners[i][static_cast<std::size_t>((k + 1) % 3)];
-      const int other = a < b ? b : a;
-      int e = -1;
-      if (large) {
-        const auto at = std::lower_bound(seen.begin(), seen.end(), std::array<int, 2>{other, -1});
-        if (at != seen.end() && (*at)[0] == other) {
-          e = (*at)[1];
-        } else {
-          e = static_cast<int>(range.edgeTriangles.size());
-          seen.insert(at, {other, e});
-        }
-      } else {
-        for (const auto& [v, edge] : seen) {
-          if (v == other) e = edge;
-        }
-        if (e < 0) {
-          e = static_cast<int>(range.edgeTriangles.size());
-          seen.push_back({other, e});
-        }
-      }
-      if (e == static_cast<int>(range.edgeTriangles.size())) {
-        range.edgeTriangles.push_back(0);
-        lastTriangle.push_back(-1);
-      }
-      w.edges[i][static_cast<std::size_t>(k)] = e;
-      if (lastTriangle[static_cast<std::size_t>(e)] != static_cast<int>(i)) {  // a folded triangle counts once
-        lastTriangle[static_cast<std::size_t>(e)] = static_cast<int>(i);
-        ++range.edgeTriangles[static_cast<std::size_t>(e)];
-      }
-    }
-  }
-}
-
-// The undirected edges, bucketed by their smaller vertex: linear in the slots. The vertex
-// ids are cut into one range per thread; each slice of triangles hands its slots to the
-// ranges in slot order, each range numbers its edges, and the ranges' edges follow one
-// another: the numbering is that of one thread.
-void BuildEdgesOn(ComponentWalk& w, std::size_t threads) {
-  const auto n = static_cast<std::size_t>(w.triangleCount);
-  const auto vn = static_cast<std::size_t>(w.vertexCount);
-  const std::size_t width = std::max<std::size_t>(1, (vn + threads - 1) / threads);
-  auto rangeOf = [width](int v) { return static_cast<std::size_t>(v - 1) / width; };
-  // handed[slice][range]: the slice's slots whose smaller vertex lies in the range.
-  std::vector<std::vector<LargeVector<int>>> handed(threads, std::vector<LargeVector<int>>(threads));
-  w.edges.resize(n);  // each slice is the first to touch its part
-  common::RunOnSlices(threads, n, [&](std::size_t slice, std::size_t begin, std::size_t end) {
-    auto& mine = handed[slice];
-    std::vector<std::size_t> count(threads, 0);
+  LargeVector<unsigned char> held(n);
+  const std::size_t workers = WorkThreads(w.triangleCount);
+  RunSlices(workers, n, [&](std::size_t, std::size_t begin, std::size_t end) { LinkSlice(w, held, begin, end); });
+  RunSlices(workers, n, [&](std::size_t, std::size_t begin, std::size_t end) {
     for (std::size_t i = begin; i < end; ++i) {
-      w.edges[i] = {-1, -1, -1};
-      ForEachEdgeSlot(w, i, [&](int, int low, int) { ++count[rangeOf(low)]; });
-    }
-    for (std::size_t r = 0; r < threads; ++r) mine[r].resize(count[r]);
-    count.assign(threads, 0);
-    for (std::size_t i = begin; i < end; ++i) {
-      ForEachEdgeSlot(w, i, [&](int slot, int low, int) {
-        const std::size_t r = rangeOf(low);
-        mine[r][count[r]++] = slot;
-      });
-    }
-  });
-  std::vector<EdgeRange> ranges(threads);
-  common::RunOnThreads(threads, [&](std::size_t r) {
-    const std::size_t low = 1 + r * width;
-    const std::size_t high = std::min(vn + 1, low + width);  // vertices [low, high)
-    if (low >= high) return;
-    LargeVector<int> bucketStart(high - low + 1, 0);
-    std::size_t count = 0;
-    for (std::size_t slice = 0; slice < threads; ++slice) count += handed[slice][r].size();
-    auto smaller = [&w](int slot) {
-      const auto& c = w.corners[static_cast<std::size_t>(slot / 3)];
-      const int a = c[static_cast<std::size_t>(slot % 3)];
-      const int b = c[static_cast<std::size_t>((slot % 3 + 1) % 3)];
-      return static_cast<std::size_t>(a < b ? a : b);
-    };
-    for (std::size_t slice = 0; slice < threads; ++slice) {
-      for (const int slot : handed[slice][r]) ++bucketStart[smaller(slot) - low + 1];
-    }
-    for (std::size_t v = 1; v < bucketStart.size(); ++v) bucketStart[v] += bucketStart[v - 1];
-    EdgeRange& range = ranges[r];
-    range.slots.resize(count);
-    LargeVector<int> fill(bucketStart.begin(), bucketStart.end() - 1);
-    for (std::size_t slice = 0; slice < threads; ++slice) {
-      for (const int slot : handed[slice][r]) {
-        range.slots[static_cast<std::size_t>(fill[smaller(slot) - low]++)] = slot;
+      for (std::size_t k = 0; k < 3; ++k) {
+        if ((held[i] >> k & 1u) == 0) w.links[i][k] = 0;
       }
-      handed[slice][r] = {};
     }
-    NumberRangeEdges(w, range, bucketStart);
   });
-  std::vector<std::size_t> offset(threads + 1, 0);
-  for (std::size_t r = 0; r < threads; ++r) offset[r + 1] = offset[r] + ranges[r].edgeTriangles.size();
-  w.edgeTriangles.resize(offset[threads]);
-  common::RunOnThreads(threads, [&](std::size_t r) {
-    const EdgeRange& range = ranges[r];
-    const int shift = static_cast<int>(offset[r]);
-    for (const int slot : range.slots) w.edges[static_cast<std::size_t>(slot / 3)][static_cast<std::size_t>(slot % 3)] += shift;
-    std::copy(range.edgeTriangles.begin(), range.edgeTriangles.end(), w.edgeTriangles.begin() + static_cast<long>(offset[r]));
-  });
-}
-
-void BuildEdges(ComponentWalk& w) {
-  const std::size_t threads = WorkThreads(w.triangleCount);
-  if (threads > 1) {
-    try {
-      BuildEdgesOn(w, threads);
-      return;
-    } catch (const std::system_error&) {
-      // No thread could be started: the whole table on the calling thread.
-    }
-  }
-  BuildEdgesOn(w, 1);
 }
 
 void ReadGeometry(VexCldMeshCleaner::T_Mesh& mesh, ComponentWalk& w) {
@@ -275,34 +134,54 @@ void ReadGeometry(VexCldMeshCleaner::T_Mesh& mesh, ComponentWalk& w) {
                           w.area[i] = 0.0;
                           if (w.valid[i] == 0) continue;
                           const auto& c = w.corners[i];
-                          const double* a = w.points[Index(c[0])].data();
-                          double ab[3];
-                          double ac[3];
-                          double n[3];
-                          Difference(w.points[Index(c[1])].data(), a, ab);
-                          Difference(w.points[Index(c[2])].data(), a, ac);
-                          Cross(ab, ac, n);
-                          w.area[i] = 0.5 * Length(n);
+                          w.area[i] = TriangleArea(w.points[Index(c[0])].data(), w.points[Index(c[1])].data(),
+                                                   w.points[Index(c[2])].data());
                         }
                       });
 }
 
+// The queue of a breadth-first walk: the triangles met and not yet left. Those left are
+// dropped from the front once they are half of it, so that it holds about the walk's front
+// rather than its whole component (a component of millions of triangles has a front of a few
+// thousand); the order is that of a plain queue.
+class WalkQueue {
+ public:
+  void Reset(int seed) {
+    _items.assign(1, seed);
+    _head = 0;
+  }
+  bool Empty() const { return _head == _items.size(); }
+  void Push(int t) { _items.push_back(t); }
+  int Pop() {
+    const int t = _items[_head++];
+    if (_head >= kDropAt && 2 * _head >= _items.size()) {
+      _items.erase(_items.begin(), _items.begin() + static_cast<long>(_head));
+      _head = 0;
+    }
+    return t;
+  }
+
+ private:
+  static constexpr std::size_t kDropAt = 1 << 12;
+  std::vector<int> _items;
+  std::size_t _head = 0;
+};
+
 // Walks breadth first from seed, over triangles whose label is `from`, relabelling them
 // `to` and setting each one's flip from the link it is reached by; the seed keeps its
-// winding. Appends the triangles to queue in the order met.
-void Walk(ComponentWalk& w, int seed, int from, int to, std::vector<int>& queue) {
-  const auto first = queue.size();
-  queue.push_back(seed);
+// winding.
+void Walk(ComponentWalk& w, int seed, int from, int to, WalkQueue& queue) {
+  queue.Reset(seed);
   w.componentOf[Index(seed)] = to;
   w.flip[Index(seed)] = 0;
-  for (std::size_t q = first; q < queue.size(); ++q) {
-    const int t = queue[q];
+  while (!queue.Empty()) {
+    const int t = queue.Pop();
     for (int k = 0; k < 3; ++k) {
       const int u = w.links[Index(t)][static_cast<std::size_t>(k)];
       if (u == 0 || w.componentOf[Index(u)] != from) continue;
       w.componentOf[Index(u)] = to;
       w.flip[Index(u)] = w.flip[Index(t)] ^ w.inconsistent[Index(t)][static_cast<std::size_t>(k)];
-      queue.push_back(u);
+      queue.Push(u);
     }
   }
 }
@@ -356,16 +235,16 @@ std::vector<int> LabelComponents(ComponentWalk& w) {
       w.flip[i] = 0;
       isSeed[i] = 0;
     }
-    std::vector<int> queue;
+    WalkQueue queue;
     for (std::size_t s = begin; s < end; ++s) {
       if (w.valid[s] == 0 || w.componentOf[s] >= 0) continue;
       const int seed = static_cast<int>(s);
       mine.push_back(seed);
       isSeed[s] = 1;
       w.componentOf[s] = seed;
-      queue.assign(1, seed);
-      for (std::size_t q = 0; q < queue.size(); ++q) {
-        const auto t = static_cast<std::size_t>(queue[q]);
+      queue.Reset(seed);
+      while (!queue.Empty()) {
+        const auto t = static_cast<std::size_t>(queue.Pop());
         for (int k = 0; k < 3; ++k) {
           const int u = w.links[t][static_cast<std::size_t>(k)] - 1;
           if (u < 0) continue;
@@ -377,7 +256,7 @@ std::vector<int> LabelComponents(ComponentWalk& w) {
           if (w.componentOf[uu] >= 0) continue;
           w.componentOf[uu] = seed;
           w.flip[uu] = w.flip[t] ^ w.inconsistent[t][static_cast<std::size_t>(k)];
-          queue.push_back(u);
+          queue.Push(u);
         }
       }
     }
@@ -416,12 +295,19 @@ std::vector<int> LabelComponents(ComponentWalk& w) {
     return static_cast<int>(std::lower_bound(roots.begin(), roots.end(), root) - roots.begin());
   };
   // Each triangle but the seeds takes its seed's root and parity; then the seeds.
+  // Runs of triangles share a seed: its number is looked up once a run.
   RunSlices(threads, n, [&](std::size_t, std::size_t begin, std::size_t end) {
+    std::size_t lastSeed = n;
+    int lastNumber = -1;
     for (std::size_t i = begin; i < end; ++i) {
       if (w.valid[i] == 0 || isSeed[i] != 0) continue;
       const auto seed = static_cast<std::size_t>(w.componentOf[i]);
       w.flip[i] ^= w.flip[seed];
-      w.componentOf[i] = number(w.componentOf[seed]);
+      if (seed != lastSeed) {
+        lastSeed = seed;
+        lastNumber = number(w.componentOf[seed]);
+      }
+      w.componentOf[i] = lastNumber;
     }
   });
   RunSlices(threads, seeds.size(), [&](std::size_t, std::size_t begin, std::size_t end) {
@@ -434,11 +320,9 @@ std::vector<int> LabelComponents(ComponentWalk& w) {
   return roots;
 }
 
-void WalkFromLargest(ComponentWalk& w) {
+void WalkFromLargest(ComponentWalk& w, std::vector<int> largest) {
   const auto n = static_cast<std::size_t>(w.triangleCount);
-  std::vector<int> largest = LabelComponents(w);
-  for (int& first : largest) ++first;  // 1-based ids
-  std::vector<int> queue;
+  WalkQueue queue;
   const auto components = largest.size();
   std::vector<unsigned char> orientable(components, 1);
   for (int t = 1; t <= w.triangleCount; ++t) {
@@ -464,7 +348,6 @@ void WalkFromLargest(ComponentWalk& w) {
     if (orientable[c] != 0) {
       turn[c] = w.flip[Index(largest[c])];
     } else {
-      queue.clear();
       Walk(w, largest[c], -2 - static_cast<int>(c), static_cast<int>(c), queue);
     }
   }
@@ -500,27 +383,49 @@ void WalkFromLargest(ComponentWalk& w) {
 
 }  // namespace
 
-ComponentWalk WalkComponents(VexCldMeshCleaner::T_Mesh& mesh, bool withEdges) {
-  ComponentWalk w;
+std::vector<int> ReadAndLabel(VexCldMeshCleaner::T_Mesh& mesh, ComponentWalk& w) {
   ReadTriangles(mesh, w);
-  if (withEdges) BuildEdges(w);
+  std::vector<int> lowest = LabelComponents(w);
+  for (int& first : lowest) ++first;  // 1-based ids
+  return lowest;
+}
+
+ComponentWalk WalkComponents(VexCldMeshCleaner::T_Mesh& mesh) {
+  ComponentWalk w;
+  std::vector<int> lowest = ReadAndLabel(mesh, w);
   ReadGeometry(mesh, w);
-  WalkFromLargest(w);
+  WalkFromLargest(w, std::move(lowest));
   return w;
+}
+
+double TriangleArea(const double a[3], const double b[3], const double c[3]) {
+  double ab[3];
+  double ac[3];
+  double n[3];
+  Difference(b, a, ab);
+  Difference(c, a, ac);
+  Cross(ab, ac, n);
+  return 0.5 * Length(n);
+}
+
+double SignedVolumeTerm(const double a[3], const double b[3], const double c[3], const double origin[3],
+                        bool reversed) {
+  double oa[3];
+  double ob[3];
+  double oc[3];
+  double bc[3];
+  Difference(a, origin, oa);
+  Difference(b, origin, ob);
+  Difference(c, origin, oc);
+  Cross(ob, oc, bc);
+  const double term = Dot(oa, bc) / 6.0;
+  return reversed ? -term : term;
 }
 
 double SignedVolumeTerm(const ComponentWalk& walk, int t, const double origin[3]) {
   const auto& c = walk.corners[Index(t)];
-  double a[3];
-  double b[3];
-  double d[3];
-  double bd[3];
-  Difference(walk.points[Index(c[0])].data(), origin, a);
-  Difference(walk.points[Index(c[1])].data(), origin, b);
-  Difference(walk.points[Index(c[2])].data(), origin, d);
-  Cross(b, d, bd);
-  const double term = Dot(a, bd) / 6.0;
-  return walk.reversed[Index(t)] != 0 ? -term : term;
+  return SignedVolumeTerm(walk.points[Index(c[0])].data(), walk.points[Index(c[1])].data(),
+                          walk.points[Index(c[2])].data(), origin, walk.reversed[Index(t)] != 0);
 }
 
 }  // namespace vexcld::repair::detail

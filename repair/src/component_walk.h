@@ -27,9 +27,6 @@ struct ComponentWalk {
   // inconsistent[t][k]: the linked pair runs the shared edge in the same direction (by the
   // cleaner's rule: corners in order, reversed when the orientation byte is set).
   LargeVector<std::array<unsigned char, 3>> inconsistent;
-  // edges[t][k]: the undirected edge of slot k, -1 when its two corners are one vertex.
-  LargeVector<std::array<int, 3>> edges;
-  LargeVector<int> edgeTriangles;  // per edge: the number of distinct triangles using it
   LargeVector<std::array<double, 3>> points;  // vertex v at points[v - 1]
   LargeVector<double> area;                   // per triangle
 
@@ -53,15 +50,27 @@ struct ComponentWalk {
   int ComponentCount() const { return static_cast<int>(start.size()) - 1; }
 };
 
-// Reads the mesh and walks it; the edge table (edges, edgeTriangles) only when withEdges is
-// set. Throws std::invalid_argument naming the first valid triangle with a corner outside
-// 1..GetVertexCount(); nothing is changed either way. Linear in the triangle and vertex
-// counts. A large VexCldIndexedMesh, whose reads may run at once, is read on several threads;
-// nothing of the result depends on their number.
-ComponentWalk WalkComponents(VexCldMeshCleaner::T_Mesh& mesh, bool withEdges);
+// Reads the mesh and walks it. Throws std::invalid_argument naming the first valid triangle
+// with a corner outside 1..GetVertexCount(); nothing is changed either way. Linear in the
+// triangle and vertex counts. A large VexCldIndexedMesh, whose reads may run at once, is read
+// on several threads; nothing of the result depends on their number.
+ComponentWalk WalkComponents(VexCldMeshCleaner::T_Mesh& mesh);
 
-// The signed volume that triangle t adds, as stored (orientation byte included), taken
-// from the reference point origin: det(a - o, b - o, c - o) / 6.
+// The first steps of WalkComponents alone, for a caller that needs no walk from the largest
+// triangles: reads the mesh into corners, valid, reversed, links and inconsistent, labels
+// componentOf and sets each flip relative to its component's lowest triangle (the flips of a
+// walk from it when the component is orientable). Returns the lowest id of each component.
+std::vector<int> ReadAndLabel(VexCldMeshCleaner::T_Mesh& mesh, ComponentWalk& walk);
+
+// |(b - a) x (c - a)| / 2.
+double TriangleArea(const double a[3], const double b[3], const double c[3]);
+
+// The signed volume that a triangle of corners a, b, c adds, taken from the reference point
+// origin: det(a - o, b - o, c - o) / 6, negated when reversed (its orientation byte is set).
+double SignedVolumeTerm(const double a[3], const double b[3], const double c[3], const double origin[3],
+                        bool reversed);
+
+// The same for triangle t of the walk, as stored (orientation byte included).
 double SignedVolumeTerm(const ComponentWalk& walk, int t, const double origin[3]);
 
 }  // namespace vexcld::repair::detail

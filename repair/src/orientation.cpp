@@ -156,7 +156,7 @@ int ChooseOrientations(detail::ComponentWalk& w) {
 }  // namespace
 
 VexCldOrientReport FixOrientation(VexCldMeshCleaner::T_Mesh& mesh) {
-  detail::ComponentWalk w = detail::WalkComponents(mesh, false);
+  detail::ComponentWalk w = detail::WalkComponents(mesh);
   VexCldOrientReport report;
   report.cavities = ChooseOrientations(w);
   std::vector<unsigned char> changed(static_cast<std::size_t>(w.ComponentCount()), 0);

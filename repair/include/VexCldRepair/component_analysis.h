@@ -34,11 +34,13 @@
 //
 // Errors: a valid triangle with a corner outside 1..GetVertexCount() is refused with
 // std::invalid_argument naming it. The mesh is never changed.
-// Cost: linear in the triangle and vertex counts: one GetTriangle per triangle, one
-// GetVertexCoordinates per vertex, about 120 bytes per triangle of working memory (sized
-// by GetTriangleCount() and GetVertexCount(), whatever number of them is valid or used). A
-// large VexCldIndexedMesh, whose reads may run at once, is read on several threads; the result
-// does not depend on their number.
+// Cost: linear in the triangle and vertex counts: one GetTriangle per triangle, three
+// GetVertexCoordinates per valid triangle for the areas and three more for one of a closed
+// component (the volume). Working memory: about 37 bytes per triangle at its peak, while the
+// links are checked and the components labelled, and about 31 while each vertex's corners
+// are counted (sized by GetTriangleCount() and GetVertexCount(), whatever number of them is
+// valid or used). A large VexCldIndexedMesh, whose reads may run at once, is read on several
+// threads; the result does not depend on their number.
 #ifndef VEXCLD_REPAIR_COMPONENT_ANALYSIS_H
 #define VEXCLD_REPAIR_COMPONENT_ANALYSIS_H
 
