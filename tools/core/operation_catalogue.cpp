@@ -425,7 +425,7 @@ const VexCldOperation kCatalogue[] = {
      .markMeaning = "has an edge at or above the length limit", .colour = {255, 120, 180}},
 
     // ---- The shape: one component analysis over the valid triangles, then its rows ----
-    {.name = "GetComponentAnalysis", .scratchBytesPerTriangle = 120, .shape = GetMeshShape},
+    {.name = "GetComponentAnalysis", .scratchBytesPerTriangle = 40, .shape = GetMeshShape},
     {.name = "watertight", .key = "watertight", .label = "watertight",
      .meaning = "every edge in exactly two triangles and no non-manifold vertex",
      .value = VexCldReportValue::kFlag, .figure = Watertight},
