@@ -168,6 +168,13 @@ void CheckOutputPlace(const std::vector<std::string>& inputs, const std::string&
   if (!force) throw VexCldToolError(kExitOutput, output + ": exists (use --force to overwrite)");
 }
 
+void BlockOutputCleanupSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (const int signalNumber : kCleanupSignals) sigaddset(&set, signalNumber);
+  ::pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
 void WriteBytesAtomically(const std::string& output, std::string_view bytes, bool force) {
   TempFile temp(output);
   std::FILE* file = std::fopen(temp.Path().c_str(), "wb");

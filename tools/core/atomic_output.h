@@ -32,6 +32,13 @@ void WriteBytesAtomically(const std::string& output, std::string_view bytes, boo
 void WriteMeshAtomically(const std::string& output, const io::MeshData& mesh, bool force,
                          const io::WriteProgress& progress = {});
 
+// Blocks, on the calling thread and the threads it starts from now on, the signals whose
+// handler removes the temporary file. A thread that works beside the writer calls it, so
+// that those signals are taken by the writing thread, which then stops writing: taken on
+// another thread, the writer could open the removed file's name again before the process
+// ends.
+void BlockOutputCleanupSignals();
+
 }  // namespace vexcld::tool
 
 #endif

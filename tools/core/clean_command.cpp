@@ -273,7 +273,15 @@ int RunClean(const VexCldToolCleanOptions& options, command::VexCldCatalogue cat
     RunDiagnostics(*written, afterSettings, catalogue, progress, after);
   };
   if (together) {
-    common::RunOnThreads(2, [&](std::size_t job) { job == 0 ? writeAndCheckExact() : checkReadBack(); });
+    // The write on the calling thread, which takes the signals that remove its temporary file.
+    common::RunOnThreads(2, [&](std::size_t job) {
+      if (job == 1) {
+        writeAndCheckExact();
+      } else {
+        BlockOutputCleanupSignals();
+        checkReadBack();
+      }
+    });
   } else {
     writeAndCheckExact();
     checkReadBack();
