@@ -270,6 +270,22 @@ TEST(CoreAttributesTest, CleanKeepsUntouchedPolygonsAndSaysWhichItTriangulated) 
   }
 }
 
+// What the reader passed over is named in the warning as its reader names it.
+TEST(CoreAttributesTest, CleanNamesWhatTheReaderPassedOver) {
+  vexcld::testing::TempFolder folder;
+  VexCldToolCleanOptions options = JsonClean(folder, "in.ply",
+                                             "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\n"
+                                             "property float y\nproperty float z\nelement face 1\n"
+                                             "property list uchar int vertex_indices\nelement edge 1\n"
+                                             "property int vertex1\nproperty int vertex2\nend_header\n"
+                                             "0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n0 1\n",
+                                             "out.ply");
+  const vexcld::tooltest::CoreRun run = vexcld::tooltest::Clean(options);
+  ASSERT_EQ(run.exitCode, 0);
+  EXPECT_EQ(nlohmann::json::parse(run.out)["warnings"],
+            nlohmann::json({"the PLY element \"edge\" (1 records) of the input is not kept"}));
+}
+
 // A scan-like mesh: a torus with vertex colours and normals, duplicates and needles injected
 // and triangles taken out, cleaned with --watertight: every kept element keeps its values
 // (through the map), and the filled holes are new triangles in it.

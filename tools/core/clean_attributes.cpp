@@ -29,7 +29,7 @@ bool EndsWith(const std::string& text, const std::string& suffix) {
 std::vector<std::string> AttributeWarnings(const io::MeshData& file, const io::MeshData& result,
                                            io::Format format, bool triangulate) {
   std::vector<std::string> warnings;
-  for (const std::string& phrase : file.notKept) warnings.push_back("the input's " + phrase + " is not kept");
+  for (const std::string& phrase : file.notKept) warnings.push_back(phrase + " of the input is not kept");
   const std::vector<std::string> lost = io::GetUnwritableParts(result, format);
   for (const std::string& phrase : lost) {
     std::string name = io::FormatName(format);
